@@ -5,7 +5,9 @@
 #include "core/dialogs.h"
 #include "core/routines.h"
 #include "core/session.h"
+#include "core/readquery.h"
 #include "core/users.h"
+#include "forms/processes/recebimentopendencia.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -122,6 +124,12 @@ TFrm_Senha::TFrm_Senha(QWidget* parent)
 
     setFixedSize(430, 200);
     Frm_Senha = this;
+
+    // While the clerk types, the statements of the look-up, the menu's rights and the pending list
+    // are prepared: over a network each preparation is a round trip that would otherwise come
+    // after leaving the code box and after "Entrar".
+    core::prepareAheadInTurns(core::mainConnection(),
+                              core::signInStatements() + processes::pendingListStatements());
 }
 
 TFrm_Senha::~TFrm_Senha() {

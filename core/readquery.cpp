@@ -555,6 +555,64 @@ bool ReadQuery::bindInput() {
     return true;
 }
 
+// A cursor on the connection's kept transaction (a snapshot read: on a transaction of its own),
+// holding the pool's idle statement of the same text if there is one; false when a transaction
+// could not be started.
+bool ReadQuery::openCursor(isc_db_handle db, ISC_STATUS* status) {
+    auto c = std::make_unique<Cursor>();
+    c->connection = m_db.connectionName();
+    c->db = db;
+    bool startFailed = false;
+    {
+        QMutexLocker lock(&registryLock());
+        Reads& r = readsOf(c->connection, db);
+        c->generation = r.generation;
+        c->counted = true;
+        ++r.busy;
+        if (!r.transaction) {
+            // Read only and read committed: each statement sees what is committed when it
+            // starts, and the server keeps no old versions alive for it.
+            static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                 isc_tpb_wait};
+            startFailed = isc_start_transaction(status, &r.transaction, 1, &r.db, short(sizeof tpb), tpb) != 0;
+        }
+        c->transaction = &r.transaction;
+        if (m_consistency == Consistency::Snapshot) {
+            static char snapshot[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
+            if (!startFailed)
+                startFailed =
+                    isc_start_transaction(status, &c->own, 1, &r.db, short(sizeof snapshot), snapshot) != 0;
+            c->transaction = &c->own;
+        }
+        auto idle = startFailed ? r.idle.end() : r.idle.find(m_sql);
+        if (idle != r.idle.end()) {
+            c->statement.reset(idle.value());
+            r.idle.erase(idle);
+        }
+    }
+    // Told by the caller outside the lock: a connection found gone is forgotten under it.
+    m_cursor = std::move(c);
+    return !startFailed;
+}
+
+bool ReadQuery::prepareAhead() {
+    finish();
+    m_error = QSqlError();
+    isc_db_handle db = 0;
+    if (!m_db.isOpen() || !firebirdAttachment(m_db, &db))
+        return fail(nullptr, QStringLiteral("A conexão com o banco de dados não está aberta."));
+    watchIdle();
+    ISC_STATUS_ARRAY status{};
+    bool ok = openCursor(db, status);
+    if (!ok)
+        fail(status, QStringLiteral("Não foi possível iniciar a leitura."));
+    else if (!m_cursor->statement && !prepareStatement(status))
+        ok = fail(status, QStringLiteral("Não foi possível preparar a leitura."));
+    // Back to the pool, prepared; or freed, not.
+    finish();
+    return ok;
+}
+
 bool ReadQuery::exec() {
     finish();
     watchIdle();
@@ -564,42 +622,8 @@ bool ReadQuery::exec() {
         return fail(nullptr, QStringLiteral("A conexão com o banco de dados não está aberta."));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto c = std::make_unique<Cursor>();
-        c->connection = m_db.connectionName();
-        c->db = db;
         ISC_STATUS_ARRAY status{};
-        bool startFailed = false;
-        {
-            QMutexLocker lock(&registryLock());
-            Reads& r = readsOf(c->connection, db);
-            c->generation = r.generation;
-            c->counted = true;
-            ++r.busy;
-            if (!r.transaction) {
-                // Read only and read committed: each statement sees what is committed when it
-                // starts, and the server keeps no old versions alive for it.
-                static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                     isc_tpb_rec_version, isc_tpb_wait};
-                startFailed =
-                    isc_start_transaction(status, &r.transaction, 1, &r.db, short(sizeof tpb), tpb) != 0;
-            }
-            c->transaction = &r.transaction;
-            if (m_consistency == Consistency::Snapshot) {
-                static char snapshot[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
-                if (!startFailed)
-                    startFailed = isc_start_transaction(status, &c->own, 1, &r.db, short(sizeof snapshot),
-                                                        snapshot) != 0;
-                c->transaction = &c->own;
-            }
-            auto idle = startFailed ? r.idle.end() : r.idle.find(m_sql);
-            if (idle != r.idle.end()) {
-                c->statement.reset(idle.value());
-                r.idle.erase(idle);
-            }
-        }
-        m_cursor = std::move(c);
-        // Told outside the lock: a connection found gone is forgotten under it.
-        if (startFailed) return fail(status, QStringLiteral("Não foi possível iniciar a leitura."));
+        if (!openCursor(db, status)) return fail(status, QStringLiteral("Não foi possível iniciar a leitura."));
         Cursor& cur = *m_cursor;
 
         if (!cur.statement && !prepareStatement(status))
@@ -762,6 +786,19 @@ bool ReadQuery::isActive() const {
 void setIdleRelease(int ms) {
     idleReleaseMs() = ms;
     if (idleTimer()) idleTimer()->setInterval(idleCheckMs());
+}
+
+void prepareAheadInTurns(const QSqlDatabase& db, const QStringList& statements) {
+    if (statements.isEmpty() || !QCoreApplication::instance()) return;
+    const QString connection = db.connectionName();
+    QTimer::singleShot(0, QCoreApplication::instance(), [connection, statements] {
+        const QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isOpen()) return;
+        ReadQuery q(db);
+        q.prepare(statements.first());
+        // A failure is met again, and told, when the read itself runs.
+        if (q.prepareAhead()) prepareAheadInTurns(db, statements.mid(1));
+    });
 }
 
 void releaseReads(const QSqlDatabase& db) {

@@ -51,6 +51,9 @@ public:
     void bindValue(const QString& placeholder, const QVariant& value);
     bool exec();
     bool exec(const QString& sql);
+    // Prepares the statement and keeps it for the connection without running it: a read of the
+    // same text to come then costs its first fetch alone. True when it is kept (or already was).
+    bool prepareAhead();
     bool next();
     QVariant value(int column) const;
     bool isNull(int column) const;
@@ -64,6 +67,7 @@ public:
 private:
     struct Cursor;
     bool fail(const ISC_STATUS* status, const QString& what);
+    bool openCursor(isc_db_handle db, ISC_STATUS* status);
     // The steps of exec() on the cursor: the statement prepared and described, the values laid
     // out in its input, and a row fetched (0; 100 at the end, the cursor closed; else a failure).
     bool prepareStatement(ISC_STATUS* status);
@@ -84,6 +88,11 @@ private:
 // closed (the server refuses to detach an attachment with a transaction open) and before the
 // structure of the database is changed through it.
 void releaseReads(const QSqlDatabase& db);
+
+// Prepares and keeps the statements a coming step runs, one per turn of the event loop, so that the
+// window answers in between: the time a clerk spends typing at the sign-in pays the round trips
+// of their preparation, not the wait after "Entrar". Stops at a failure or a closed connection.
+void prepareAheadInTurns(const QSqlDatabase& db, const QStringList& statements);
 
 // How long a connection nobody reads through keeps its statements and transaction (60 s; tests
 // shorten it). Takes effect for the main thread's connections, checked on a timer.

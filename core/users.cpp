@@ -69,15 +69,34 @@ bool findUser(const QSqlDatabase& db, const QString& code, UserRecord* user, boo
     return true;
 }
 
+namespace {
+
+// The sign-in's look-up: the user's row, his code put in the connection's context for the audit
+// trail in the same statement.
+QString lookUpNamingSession() {
+    return QStringLiteral(
+        "SELECT COD_USUARIO, USUARIO, SENHA, CPF, PROTOCOLISTA, RDB$SET_CONTEXT('USER_SESSION', "
+        "'PROTOCOLO_USUARIO', COD_USUARIO) FROM USUARIOS WHERE COD_USUARIO=CAST(? AS VARCHAR(100))");
+}
+
+QString rightsOfUser() {
+    return QStringLiteral(
+        "SELECT A.ACESSO, A.TITULO FROM USUARIOS_ACESSOS A WHERE A.COD_USUARIO = CAST(? AS VARCHAR(100)) "
+        "AND EXISTS (SELECT 1 FROM USUARIOS U WHERE U.COD_USUARIO = A.COD_USUARIO)");
+}
+
+} // namespace
+
+QStringList signInStatements() {
+    return {lookUpNamingSession(), rightsOfUser()};
+}
+
 bool findUserNamingSession(const QSqlDatabase& db, const QString& code, UserRecord* user, bool* found,
                            QString* error) {
     // Read through the kept statement: at the login, over a network, every round trip shows.
     ReadQuery q(db);
     if (!run(q, db,
-             QStringLiteral(
-                 "SELECT COD_USUARIO, USUARIO, SENHA, CPF, PROTOCOLISTA, RDB$SET_CONTEXT('USER_SESSION', "
-                 "'PROTOCOLO_USUARIO', COD_USUARIO) FROM USUARIOS WHERE COD_USUARIO=CAST(? AS "
-                 "VARCHAR(100))"),
+             lookUpNamingSession(),
              {code}, error))
         return false;
     *found = q.next();
@@ -96,10 +115,7 @@ bool userRights(const QSqlDatabase& db, const QString& code, QStringList* titles
     // than the column finding nothing, as in findUser().
     ReadQuery q(db);
     if (!run(q, db,
-             QStringLiteral(
-                 "SELECT A.ACESSO, A.TITULO FROM USUARIOS_ACESSOS A WHERE A.COD_USUARIO = CAST(? AS "
-                 "VARCHAR(100)) AND EXISTS (SELECT 1 FROM USUARIOS U WHERE U.COD_USUARIO = "
-                 "A.COD_USUARIO)"),
+             rightsOfUser(),
              {code}, error))
         return false;
     QList<QPair<QString, QString>> grants;

@@ -40,6 +40,9 @@ bool findUserNamingSession(const QSqlDatabase& db, const QString& code, UserReco
 // user has (grant rows left behind by a removed user give no rights).
 bool userRights(const QSqlDatabase& db, const QString& code, QStringList* titles, QString* error);
 
+// The statements of the sign-in and of the menu's rights, to be prepared while the clerk types.
+QStringList signInStatements();
+
 // What a form showed of a user: his row and his grants, as read. Two snapshots differ when anyone
 // changed the user or his rights in between.
 struct UserSnapshot {

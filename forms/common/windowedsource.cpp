@@ -237,6 +237,8 @@ void WindowedSource::resetOrder() {
     m_placeQuery.reset();
     m_namesQuery.reset();
     m_lastName.clear();
+    m_lastLink.clear();
+    m_placeRows.clear();
     m_lostChecked = false;
     m_lostQuery.reset();
     m_lostKeys.clear();
@@ -306,38 +308,16 @@ bool WindowedSource::startScan() {
     }
     m_elapsed.start();
     m_sincePublish.start();
-    const int f = sortFieldIndex();
-    const QString keys = joined(m_spec.keyExprs, QStringLiteral(", "));
-    const QString where =
-        m_spec.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_spec.condition;
-    QString sql;
     m_orderHere = false;
-    if (f < 0) {
-        const QString order =
-            m_spec.defaultOrder.isEmpty() ? keys : joined(m_spec.defaultOrder, QStringLiteral(", "));
-        sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(keys, m_spec.baseFrom, where, order);
-    } else {
-        const WindowedField& field = m_spec.fields.at(f);
-        if (!field.namesTable.isEmpty()) {
-            m_joined = true;
-            if (!startJoined(field)) return false;
-            publish(true);
-            if (!m_complete) m_slice->start();
-            return true;
-        }
-        if (!serverOrders(field.collatedColumn)) {
-            m_orderHere = true;
-            sql = QStringLiteral("SELECT %1, %2 FROM %3%4").arg(field.expr, keys, m_spec.baseFrom, where);
-        } else {
-            // The (column, key) index hands the rows over in order; a column that is part of the
-            // key is not named twice, so the order is the index's own.
-            QStringList order{field.expr};
-            for (const QString& k : m_spec.keyExprs)
-                if (k.compare(field.expr, Qt::CaseInsensitive) != 0) order << k;
-            sql = QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5")
-                      .arg(field.expr, keys, m_spec.baseFrom, where, order.join(QStringLiteral(", ")));
-        }
+    const int f = sortFieldIndex();
+    if (f >= 0 && !m_spec.fields.at(f).namesTable.isEmpty()) {
+        m_joined = true;
+        if (!startJoined(m_spec.fields.at(f))) return false;
+        publish(true);
+        if (!m_complete) m_slice->start();
+        return true;
     }
+    const QString sql = scanStatement(&m_orderHere);
     m_scan = std::make_unique<core::ReadQuery>(db, core::ReadQuery::Consistency::Snapshot);
     m_scan->setForwardOnly(true);
     if (!m_scan->prepare(sql)) {
@@ -358,6 +338,65 @@ bool WindowedSource::startScan() {
     publish(true);
     if (!m_complete) m_slice->start();
     return true;
+}
+
+// The statement that reads the keys of the current order (not a joined name's): in the key's or
+// the default order, or a stored column's through its (column, key) index; orderHere says when
+// the column's rows come unordered, to be ordered here.
+QString WindowedSource::scanStatement(bool* orderHere) const {
+    const int f = sortFieldIndex();
+    const QString keys = joined(m_spec.keyExprs, QStringLiteral(", "));
+    const QString where =
+        m_spec.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_spec.condition;
+    *orderHere = false;
+    if (f < 0) {
+        const QString order =
+            m_spec.defaultOrder.isEmpty() ? keys : joined(m_spec.defaultOrder, QStringLiteral(", "));
+        return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(keys, m_spec.baseFrom, where, order);
+    }
+    const WindowedField& field = m_spec.fields.at(f);
+    if (!serverOrders(field.collatedColumn)) {
+        *orderHere = true;
+        return QStringLiteral("SELECT %1, %2 FROM %3%4").arg(field.expr, keys, m_spec.baseFrom, where);
+    }
+    // The (column, key) index hands the rows over in order; a column that is part of the key is
+    // not named twice, so the order is the index's own.
+    QStringList order{field.expr};
+    for (const QString& k : m_spec.keyExprs)
+        if (k.compare(field.expr, Qt::CaseInsensitive) != 0) order << k;
+    return QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5")
+        .arg(field.expr, keys, m_spec.baseFrom, where, order.join(QStringLiteral(", ")));
+}
+
+// The statement that reads a block's rows by their whole keys (a shorter block repeats its last
+// key): the shown columns, then the key.
+QString WindowedSource::blockStatement() const {
+    QStringList columns;
+    for (const WindowedField& f : m_spec.fields)
+        if (!f.neverRead) columns << f.expr;
+    columns << m_spec.keyExprs;
+    const int parts = int(m_spec.keyExprs.size());
+    QStringList match;
+    for (int i = 0; i < kBlockRows; ++i) {
+        QStringList one;
+        for (const QString& k : m_spec.keyExprs)
+            one << k + QStringLiteral(" = ?");
+        match << (parts == 1 ? one.first() : QStringLiteral("(%1)").arg(one.join(QStringLiteral(" AND "))));
+    }
+    const QString where =
+        parts == 1 ? QStringLiteral("%1 IN (%2)")
+                         .arg(m_spec.keyExprs.first(),
+                              QStringList(kBlockRows, QStringLiteral("?")).join(QStringLiteral(", ")))
+                   : match.join(QStringLiteral(" OR "));
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+        .arg(joined(columns, QStringLiteral(", ")), m_spec.blockFrom, where);
+}
+
+QStringList WindowedSource::firstScreenStatements() const {
+    const int f = sortFieldIndex();
+    if (f >= 0 && !m_spec.fields.at(f).namesTable.isEmpty()) return {blockStatement()};
+    bool orderHere = false;
+    return {scanStatement(&orderHere), blockStatement()};
 }
 
 std::string WindowedSource::keyOf(const core::ReadQuery& q, int firstKeyColumn) const {
@@ -520,16 +559,42 @@ bool WindowedSource::startJoined(const WindowedField& field) {
     // the names' column with the Brazilian collation, or on an expression that gives it.
     QString order;
     if (!m_rankedHere.contains(field.name)) {
-        if (!field.namesOrder.isEmpty())
+        if (!field.namesOrder.isEmpty()) {
             order = field.namesOrder;
-        else if (!field.collatedColumn.isEmpty() && serverOrders(field.collatedColumn))
-            order = field.namesColumn + QStringLiteral(", ") + keys;
+        } else if (!field.collatedColumn.isEmpty() && serverOrders(field.collatedColumn)) {
+            QStringList terms{QStringLiteral("N_.") + field.namesColumn};
+            for (const QString& k : field.namesKeys)
+                terms << QStringLiteral("N_.") + k;
+            order = terms.join(QStringLiteral(", "));
+        }
     }
+    std::vector<std::string> frontRows;
     if (!order.isEmpty()) {
+        // The names come in order with their rows in one statement: each name, as the server
+        // walks the names' index, joined to its rows through the listed table's (link, key)
+        // index. The outer join keeps that walk first, so no sort runs before the first row; the
+        // list's condition goes in the join, after the link (see below).
+        QStringList nameKeys, match;
+        for (int p = 0; p < parts; ++p) {
+            nameKeys << QStringLiteral("N_.") + field.namesKeys.at(p);
+            match << QStringLiteral("%1 = N_.%2").arg(field.linkExprs.at(p), field.namesKeys.at(p));
+        }
+        const QString condition =
+            m_spec.condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(m_spec.condition);
+        const QString sql =
+            QStringLiteral("SELECT %1, N_.%2, %3 FROM %4 N_ LEFT JOIN %5 ON %6%7 WHERE %8 IS NOT NULL "
+                           "ORDER BY %9")
+                .arg(nameKeys.join(QStringLiteral(", ")), field.namesColumn,
+                     joined(m_spec.keyExprs, QStringLiteral(", ")), field.namesTable, m_spec.baseFrom,
+                     match.join(QStringLiteral(" AND ")), condition, m_spec.keyExprs.first(), order);
         m_namesQuery = std::make_unique<core::ReadQuery>(db, core::ReadQuery::Consistency::Snapshot);
         m_namesQuery->setForwardOnly(true);
-        if (!m_namesQuery->exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
-                                    .arg(keys, field.namesColumn, field.namesTable, order))) {
+        bool started = m_namesQuery->prepare(sql);
+        if (started) {
+            bindParameters(*m_namesQuery, sql);
+            started = m_namesQuery->exec();
+        }
+        if (!started) {
             // A database that cannot order them so (a names column of another character set):
             // they are ranked here.
             m_namesQuery.reset();
@@ -538,11 +603,11 @@ bool WindowedSource::startJoined(const WindowedField& field) {
         }
     }
     if (!order.isEmpty()) {
-        // The blank names come first, then the places are made as the names arrive: the first
-        // screens need only the first names.
+        // The rows of the blank names come first (nulls, then empty texts), then the places are
+        // made as the names arrive: the first screens need only the first names.
         m_ranks.open = true;
         while (m_ranks.open && m_ranks.count() == 1) {
-            const NamesRead read = readNames(kFirstNameRows, &blankLinks);
+            const NamesRead read = readNames(kFirstNameRows, &frontRows);
             if (read == NamesRead::Failed) return false;
             if (read == NamesRead::Restarted) return true;
         }
@@ -590,40 +655,43 @@ bool WindowedSource::startJoined(const WindowedField& field) {
 
     // Place 0 first: no link, a link to a blank name, a link that finds no name. The first two
     // come through the (link, key) index: the rows whose link is null, and the rows of the blank
-    // names' links read like any place. The third is a fault of the data that would cost a lookup
-    // of the name of every row, so it is sought only when the order is whole and its rows do not
-    // add up to the listed table's (readLostRows).
+    // names' links, read like any place (handed over at the front of the server's order, or read
+    // by their links when the names are ranked here). The third is a fault of the data that would
+    // cost a lookup of the name of every row, so it is sought only when the order is whole and its
+    // rows do not add up to the listed table's (readLostRows).
     // The condition after the links: written first, the server's optimizer leaves the (link, key)
     // index aside for a condition with an OR and scans the whole table.
     const QString where =
         m_spec.condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(m_spec.condition);
     const QString keyList = joined(m_spec.keyExprs, QStringLiteral(", "));
 
-    // The statement that reads the rows of a batch of links through the (link, key) index.
-    const int perStatement = kLinkValues / parts;
-    QString linkMatch;
-    if (parts == 1) {
-        QStringList marks;
-        for (int i = 0; i < perStatement; ++i)
-            marks << QStringLiteral(":L%1_0").arg(i);
-        linkMatch =
-            QStringLiteral("%1 IN (%2)").arg(field.linkExprs.first(), marks.join(QStringLiteral(", ")));
-    } else {
-        QStringList match;
-        for (int i = 0; i < perStatement; ++i) {
-            QStringList one;
-            for (int p = 0; p < parts; ++p)
-                one << QStringLiteral("%1 = :L%2_%3").arg(field.linkExprs.at(p)).arg(i).arg(p);
-            match << QStringLiteral("(%1)").arg(one.join(QStringLiteral(" AND ")));
+    if (order.isEmpty()) {
+        // The statement that reads the rows of a batch of links through the (link, key) index.
+        const int perStatement = kLinkValues / parts;
+        QString linkMatch;
+        if (parts == 1) {
+            QStringList marks;
+            for (int i = 0; i < perStatement; ++i)
+                marks << QStringLiteral(":L%1_0").arg(i);
+            linkMatch =
+                QStringLiteral("%1 IN (%2)").arg(field.linkExprs.first(), marks.join(QStringLiteral(", ")));
+        } else {
+            QStringList match;
+            for (int i = 0; i < perStatement; ++i) {
+                QStringList one;
+                for (int p = 0; p < parts; ++p)
+                    one << QStringLiteral("%1 = :L%2_%3").arg(field.linkExprs.at(p)).arg(i).arg(p);
+                match << QStringLiteral("(%1)").arg(one.join(QStringLiteral(" AND ")));
+            }
+            linkMatch = match.join(QStringLiteral(" OR "));
         }
-        linkMatch = match.join(QStringLiteral(" OR "));
+        const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE (%5)%4")
+                                .arg(joined(field.linkExprs, QStringLiteral(", ")), keyList, m_spec.baseFrom,
+                                     where, linkMatch);
+        m_placeQuery = std::make_unique<core::ReadQuery>(db);
+        m_placeQuery->prepare(sql);
+        bindParameters(*m_placeQuery, sql);
     }
-    const QString sql =
-        QStringLiteral("SELECT %1, %2 FROM %3 WHERE (%5)%4")
-            .arg(joined(field.linkExprs, QStringLiteral(", ")), keyList, m_spec.baseFrom, where, linkMatch);
-    m_placeQuery = std::make_unique<core::ReadQuery>(db);
-    m_placeQuery->prepare(sql);
-    bindParameters(*m_placeQuery, sql);
 
     std::vector<std::string> zero;
     {
@@ -649,6 +717,8 @@ bool WindowedSource::startJoined(const WindowedField& field) {
         for (auto& row : rows)
             zero.push_back(std::move(row.second));
     }
+    for (std::string& k : frontRows)
+        zero.push_back(std::move(k));
     std::sort(zero.begin(), zero.end());
     zero.erase(std::unique(zero.begin(), zero.end()), zero.end());
     emit progress(int(zero.size()));
@@ -656,20 +726,20 @@ bool WindowedSource::startJoined(const WindowedField& field) {
     for (const std::string& k : zero)
         m_keys.push_back(k);
 
-    // The first screen at once; the rest in the background. Names of few rows each (applicants
-    // of one or two processes, most of them none in a year) take a statement per hundred names,
-    // each a round trip to a server far away.
+    // The first screen at once; the rest in the background.
     while (m_joined && !m_complete && m_keys.size() < size_t(kBlockRows))
         if (!readPlaces(0)) return false;
     return true;
 }
 
-// Reads up to maxRows more names the server hands over in order: each a new place or one more
-// link of the last place. The blank names lead the server's order (nulls, then empty texts); they
-// go to frontBlanks while no other name has come. A name out of the program's order (the server's
-// collation and the program's rule parting somewhere) starts the order again, its names ranked
-// here.
-WindowedSource::NamesRead WindowedSource::readNames(int maxRows, std::vector<std::string>* frontBlanks,
+// Reads up to maxRows more rows of the names the server hands over in order, each with one row of
+// the list (a name without rows does not come): a new place, or one more row of the last place.
+// A place's rows go to the order, in key order, when the next place begins. The blank names lead
+// the server's order (nulls, then empty texts); their rows go to frontRows while no other name has
+// come, and the reading stops at the first other name, whose rows come after place 0's. A name
+// out of the program's order (the server's collation and the program's rule parting somewhere)
+// starts the order again, its names ranked here.
+WindowedSource::NamesRead WindowedSource::readNames(int maxRows, std::vector<std::string>* frontRows,
                                                     const QElapsedTimer* clock, int maxMs) {
     Ranks& r = m_ranks;
     core::ReadQuery& q = *m_namesQuery;
@@ -678,6 +748,7 @@ WindowedSource::NamesRead WindowedSource::readNames(int maxRows, std::vector<std
         // A fetch from the server is a round trip: after one has used the time up, the rest
         // waits for the next turn.
         if (clock && n > 0 && clock->elapsed() >= maxMs) break;
+        if (frontRows && r.count() > 1) break;
         if (!q.next()) {
             if (q.lastError().isValid()) {
                 fail(q.lastError().text());
@@ -685,24 +756,45 @@ WindowedSource::NamesRead WindowedSource::readNames(int maxRows, std::vector<std
                 return NamesRead::Failed;
             }
             m_namesQuery.reset();
+            closePlace();
             r.open = false;
             return NamesRead::Read;
         }
         const QString name = q.value(parts).toString();
         const bool blank = core::isBlank(name);
         const int order = blank || r.count() == 1 ? -1 : core::compareText(m_lastName, name);
-        if ((blank && (r.count() > 1 || !frontBlanks)) || order > 0) {
+        if ((blank && (r.count() > 1 || !frontRows)) || order > 0) {
             rankHere();
             return NamesRead::Restarted;
         }
         if (blank) {
-            frontBlanks->push_back(linkOf(q, parts));
+            frontRows->push_back(keyOf(q, parts + 1));
             continue;
         }
-        r.add(name, linkOf(q, parts), order == 0);
+        // A name's rows come one after another: its link is new at its first row.
+        std::string link = linkOf(q, parts);
+        if (order != 0 || link != m_lastLink) {
+            if (order != 0) closePlace();
+            r.add(name, link, order == 0);
+            m_lastLink = std::move(link);
+        }
+        m_placeRows.push_back(keyOf(q, parts + 1));
         m_lastName = name;
     }
     return NamesRead::Read;
+}
+
+// The last place's rows, all read, join the order in key order.
+void WindowedSource::closePlace() {
+    Ranks& r = m_ranks;
+    const int p = r.count() - 1;
+    if (p < 1 || r.next > p) return;
+    std::sort(m_placeRows.begin(), m_placeRows.end());
+    r.firstRow[p] = int(m_keys.size());
+    for (const std::string& k : m_placeRows)
+        m_keys.push_back(k);
+    m_placeRows.clear();
+    r.next = p + 1;
 }
 
 // The server's order of the names is not the program's: they are ranked here from now on, and the
@@ -722,8 +814,8 @@ void WindowedSource::rankHere() {
     emit currentRowChanged(m_current);
 }
 
-// Reads the rows of the next places, a batch of links at a time, until maxMs have passed (at
-// least one batch), the names first where the server hands them over as the places need them.
+// Reads the rows of the next places until maxMs have passed (at least one fetch or batch): with
+// their names where the server hands them over in order, else a batch of links at a time.
 bool WindowedSource::readPlaces(int maxMs) {
     QElapsedTimer clock;
     clock.start();
@@ -961,36 +1053,19 @@ const WindowedSource::Block* WindowedSource::block(int index) const {
         fail(QStringLiteral("A conexão com o banco de dados não está aberta."));
         return nullptr;
     }
-    // Rows by their whole keys, every block through one statement prepared once (a shorter
-    // block repeats its last key): the server seeks each row in the primary key.
-    QStringList columns;
+    // Rows by their whole keys, every block through one statement prepared once: the server seeks
+    // each row in the primary key.
     QList<int> columnOfField;
+    int keyColumn = 0;
     for (const WindowedField& f : m_spec.fields) {
-        columnOfField << (f.neverRead ? -1 : int(columns.size()));
-        if (!f.neverRead) columns << f.expr;
+        columnOfField << (f.neverRead ? -1 : keyColumn);
+        if (!f.neverRead) ++keyColumn;
     }
-    const int keyColumn = int(columns.size());
-    columns << m_spec.keyExprs;
     const int parts = int(m_spec.keyExprs.size());
     if (!m_blockQuery) {
-        QStringList match;
-        for (int i = 0; i < kBlockRows; ++i) {
-            QStringList one;
-            for (const QString& k : m_spec.keyExprs)
-                one << k + QStringLiteral(" = ?");
-            match << (parts == 1 ? one.first()
-                                 : QStringLiteral("(%1)").arg(one.join(QStringLiteral(" AND "))));
-        }
-        const QString where =
-            parts == 1 ? QStringLiteral("%1 IN (%2)")
-                             .arg(m_spec.keyExprs.first(),
-                                  QStringList(kBlockRows, QStringLiteral("?")).join(QStringLiteral(", ")))
-                       : match.join(QStringLiteral(" OR "));
         m_blockQuery = std::make_unique<core::ReadQuery>(db);
         m_blockQuery->setForwardOnly(true);
-        if (!m_blockQuery->prepare(
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                    .arg(joined(columns, QStringLiteral(", ")), m_spec.blockFrom, where))) {
+        if (!m_blockQuery->prepare(blockStatement())) {
             fail(m_blockQuery->lastError().text());
             m_blockQuery.reset();
             return nullptr;

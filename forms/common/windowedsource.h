@@ -30,9 +30,9 @@ struct WindowedField {
     int width = 0;
     // A column of the listed table orders through its (column, key) index, the server handing the
     // rows over in the program's order. A name read through a join orders by the names of its own
-    // table instead (`namesTable`, its key columns `namesKeys` and the name `namesColumn`): the
-    // names are ranked first, then each name's rows are read through the listed table's index on
-    // (`linkExprs`, record key), the columns that point at the names' keys.
+    // table instead (`namesTable`, its key columns `namesKeys` and the name `namesColumn`), each
+    // name's rows found through the listed table's index on (`linkExprs`, record key), the columns
+    // that point at the names' keys.
     QString namesTable;
     QStringList namesKeys;
     QString namesColumn;
@@ -40,13 +40,13 @@ struct WindowedField {
     // A stored text column whose words the server orders through its Brazilian collation
     // ("PROCESSOS.ASSUNTO"): in a database whose column has another collation it is scanned as it
     // lies and ordered here instead, so the order is the program's either way. On a joined name it
-    // is the names' own column: with the collation, the server hands the names over in order
-    // through their (name, key) index, and their rows are read as the names arrive, without
-    // ranking the whole names table first.
+    // is the names' own column: with the collation, the server walks the names in order through
+    // their (name, key) index and hands each over with its rows, in one statement read as the
+    // screens need it, without ranking the whole names table first.
     QString collatedColumn;
     // A joined name whose column has another collation, ordered in the program's order by the
-    // server all the same through an index on an expression ("INTERESSADO COLLATE WIN_PTBR",
-    // INTERESSADOS_O_NOME): its names are handed over in order like a collated column's.
+    // server all the same through an index on an expression, the names' table called N_
+    // ("N_.INTERESSADO COLLATE WIN_PTBR", INTERESSADOS_O_NOME): read like a collated column's.
     QString namesOrder;
     // A text blob the grid never shows (the dispatch): never read, shown empty.
     bool neverRead = false;
@@ -90,10 +90,10 @@ private:
 //
 // Choosing an order reads only the record keys in that order, in slices from the event loop, so the
 // window stays alive while a long list is read, and the rows read so far are shown at once: a
-// stored column comes in order through its (column, key) index; a joined name is read in two steps,
-// the names of its own table ranked first (equal names one place, blanks and rows whose link finds
-// no name the first) or handed over in order by the server as they are needed, then the rows of
-// each place through the listed table's (link, key) index, place after place. The list keeps the
+// stored column comes in order through its (column, key) index; a joined name by places (equal
+// names one place, blanks and rows whose link finds no name the first), either handed over in
+// order by the server with their rows in one statement, or ranked here first, then the rows of
+// each place read through the listed table's (link, key) index, place after place. The list keeps the
 // record keys in order (a few bytes a row) and a sample of the order values; the shown columns are
 // read on demand in blocks of rows by their keys, so the grid never reads what it does not show,
 // and the hidden blobs never. A nearest-key search finds its block among the samples (or its name
@@ -131,6 +131,9 @@ public:
     qint64 elapsedMs() const { return m_elapsed.isValid() ? m_elapsed.elapsed() : 0; }
     // The record key of a row, its parts in the order of the WindowedSpec's key columns.
     QStringList keyAt(int row) const;
+    // The statements the first screen of the current order runs, to be prepared ahead (see
+    // core::prepareAheadInTurns).
+    QStringList firstScreenStatements() const;
 
     // --- RowSource --------------------------------------------------------------------------
     int rowCount() const override { return m_shown; }
@@ -189,8 +192,9 @@ private:
     bool startScan();
     bool startJoined(const WindowedField& field);
     bool readPlaces(int maxMs);
-    NamesRead readNames(int maxRows, std::vector<std::string>* frontBlanks,
+    NamesRead readNames(int maxRows, std::vector<std::string>* frontRows,
                         const QElapsedTimer* clock = nullptr, int maxMs = 0);
+    void closePlace();
     void rankHere();
     bool readLostRows(int maxMs);
     void mergeLostRows();
@@ -210,6 +214,8 @@ private:
     void publish(bool force);
     void putBlanksInKeyOrder();
     bool serverOrders(const QString& collatedColumn) const;
+    QString scanStatement(bool* orderHere) const;
+    QString blockStatement() const;
     std::string keyOf(const core::ReadQuery& q, int firstKeyColumn) const;
     const Block* block(int index) const;
     void dropBlocks();
@@ -240,8 +246,10 @@ private:
     bool m_joined = false;                 // the current order is a joined name's
     Ranks m_ranks;
     std::unique_ptr<core::ReadQuery> m_placeQuery; // a joined order's rows of a batch of links
-    std::unique_ptr<core::ReadQuery> m_namesQuery; // the names, in order, as the server hands them over
+    std::unique_ptr<core::ReadQuery> m_namesQuery; // the names in order with their rows
     QString m_lastName;                            // the last name it handed over
+    std::string m_lastLink;                        // ... its link
+    std::vector<std::string> m_placeRows;          // the keys read of the last place
     QStringList m_rankedHere;                      // joined names the server did not order as the program
     bool m_lostChecked = false;                    // rows whose link finds no name looked for
     std::unique_ptr<core::ReadQuery> m_lostQuery;  // ... and being read

@@ -56,7 +56,7 @@ WindowedField joinedName(const char* name, const char* expr, const char* table, 
 // screens need only the first names.
 WindowedField applicant(const char* name, const char* expr, const char* link) {
     WindowedField f = joinedName(name, expr, "INTERESSADOS", "IDINTERESSADO", "INTERESSADO", link);
-    f.namesOrder = QStringLiteral("INTERESSADO COLLATE WIN_PTBR");
+    f.namesOrder = QStringLiteral("N_.INTERESSADO COLLATE WIN_PTBR");
     return f;
 }
 

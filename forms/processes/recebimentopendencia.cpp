@@ -147,6 +147,11 @@ WindowedSpec pendingRows() {
     return s;
 }
 
+QStringList pendingListStatements() {
+    const WindowedSource rows(pendingRows());
+    return rows.firstScreenStatements();
+}
+
 TFrm_RecebimentoPendencia::TFrm_RecebimentoPendencia(QWidget* owner)
     : QDialog(owner) {
     setObjectName(QStringLiteral("Frm_RecebimentoPendencia"));

@@ -103,5 +103,7 @@ void openRecebimentoPendencia(QWidget* owner);
 // first, with the names of the process, sector and users, the sending day (ESPERA) and the day
 // its process type's deadline falls due (PRAZO, empty without a deadline).
 forms::WindowedSpec pendingRows();
+// The statements the list's first screen runs, to be prepared ahead.
+QStringList pendingListStatements();
 
 } // namespace processes

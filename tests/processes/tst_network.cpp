@@ -9,6 +9,7 @@
 #include "core/readquery.h"
 #include "core/routing.h"
 #include "core/session.h"
+#include "core/users.h"
 #include "db/database.h"
 #include "forms/common/recordset.h"
 #include "forms/common/windowedsource.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -58,6 +60,7 @@ private slots:
 
     void roundTripsCountedAndDelayed();
     void keptReadIsOneRoundTrip();
+    void signInReadsPreparedWhileTheClerkTypes();
     void mainPathsThroughTheProxy();
     void lostLinkToldOnceAndTheNextActionReconnects();
 
@@ -165,6 +168,46 @@ void TestNetwork::keptReadIsOneRoundTrip() {
     QVERIFY(q.exec() && q.next());
     q.finish();
     QVERIFY2(m_proxy.roundTrips() >= 3, qPrintable(QString::number(m_proxy.roundTrips())));
+}
+
+// The login window prepares the look-up, the menu's rights and the pending list's first screen
+// while the clerk types: after it, each read costs what a repeated one does.
+void TestNetwork::signInReadsPreparedWhileTheClerkTypes() {
+    QVERIFY(exec("INSERT INTO TRAMITACAO (REGISTRO, IDPROCESSO, ANO, COD_USUARIO, COD_USUARIO_DESTINO, DATA, HORA) "
+                 "VALUES ('00008001', '00008001', '2019', ?, ?, '2019-03-05', '09:00:00')",
+                 {kDestination, kClerk}));
+    const auto cleanUp = qScopeGuard([] {
+        core::currentUser() = core::CurrentUser();
+        exec("DELETE FROM TRAMITACAO WHERE REGISTRO = '00008001'");
+    });
+    // A program just started: nothing prepared on its connection yet.
+    QString error;
+    QVERIFY2(core::openMainConnection(core::buildConnectionTarget(core::appValues().profile, QString()), &error),
+             qPrintable(error));
+    app::TFrm_Senha login(nullptr);
+    login.show();
+    testsupport::edit(&login, "Campo1")->setText(QStringLiteral("2"));
+    QTest::qWait(40 * kRoundTripMs); // the clerk typing
+
+    m_proxy.resetCounts();
+    login.Campo1Exit();
+    QCOMPARE(testsupport::edit(&login, "CampoE4")->text(), QStringLiteral("CARLA MENDES ROCHA"));
+    QCOMPARE(m_proxy.roundTrips(), qint64(1)); // its fetch
+
+    m_proxy.resetCounts();
+    QStringList titles;
+    QVERIFY2(core::userRights(core::mainConnection(), kClerk, &titles, &error), qPrintable(error));
+    QCOMPARE(m_proxy.roundTrips(), qint64(1));
+
+    // The list's snapshot started, its keys fetched, the snapshot ended, and its first screen.
+    core::currentUser() = {kClerk, QStringLiteral("CARLA MENDES ROCHA"), QString(), QStringLiteral("SIM")};
+    m_proxy.resetCounts();
+    processes::TFrm_RecebimentoPendencia pending(nullptr);
+    QVERIFY2(pending.reload(kClerk, &error), qPrintable(error));
+    QVERIFY(pending.records()->isComplete());
+    QCOMPARE(pending.records()->rowCount(), 1);
+    QCOMPARE(pending.records()->valueAt(0, 0).toString(), QStringLiteral("00008001"));
+    QCOMPARE(m_proxy.roundTrips(), qint64(4));
 }
 
 void TestNetwork::mainPathsThroughTheProxy() {

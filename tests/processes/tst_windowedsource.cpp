@@ -551,8 +551,8 @@ void TestWindowedSource::searchAheadOfTheReadingWaitsForItsRows() {
 
 void TestWindowedSource::namesOutOfTheProgramsOrderRankedHere_data() {
     QTest::addColumn<QString>("order");
-    QTest::newRow("held in code order") << QStringLiteral("INTERESSADO");
-    QTest::newRow("an order the database cannot give") << QStringLiteral("INTERESSADO COLLATE PT_BR");
+    QTest::newRow("held in code order") << QStringLiteral("N_.INTERESSADO");
+    QTest::newRow("an order the database cannot give") << QStringLiteral("N_.INTERESSADO COLLATE PT_BR");
 }
 
 // Names said to come in the program's order that do not, or cannot be ordered so by this
