@@ -141,6 +141,11 @@ bool BenchDatabase::fill(const Volume& v, QString* error) {
                {v.processes, v.users, v.applicants, v.processTypes, v.unroutedEvery}, error) &&
            run("movement triggers off", QStringLiteral("ALTER TRIGGER TRAMITACAO_ULTIMA INACTIVE"), {},
                error) &&
+           // The history a data set stands for was written before the audit trail, as in an older
+           // database brought up to date, so its movements leave no audit rows. With the trail's
+           // trigger on, the one statement that writes them slows as it goes: 100,000 movements
+           // took 240 s against 13 s without it, and a million had not ended after 70 minutes.
+           run("movement audit off", QStringLiteral("ALTER TRIGGER TRAMITACAO_TRILHA INACTIVE"), {}, error) &&
            run("movements",
                QStringLiteral(
                    "EXECUTE BLOCK (M INTEGER = ?, ROUTED INTEGER = ?, EVERY INTEGER = ?, USERS INTEGER = ?, "
@@ -164,7 +169,8 @@ bool BenchDatabase::fill(const Volume& v, QString* error) {
            // The latest-movement table is written once from all of them, as the database update
            // writes it for an older database, rather than a million times by its trigger.
            fillLatest(error) &&
-           run("movement triggers on", QStringLiteral("ALTER TRIGGER TRAMITACAO_ULTIMA ACTIVE"), {}, error);
+           run("movement triggers on", QStringLiteral("ALTER TRIGGER TRAMITACAO_ULTIMA ACTIVE"), {}, error) &&
+           run("movement audit on", QStringLiteral("ALTER TRIGGER TRAMITACAO_TRILHA ACTIVE"), {}, error);
 }
 
 } // namespace bench
