@@ -27,6 +27,7 @@ struct Volume {
 // - the routed processes get their movements in turns: movement j (REGISTRO j + 1) goes to the
 //   (j % routed)-th routed process as its (j / routed)-th movement, from the user who held it to
 //   the next user code (wrapping), three days after the one before; nine in ten are received.
+// The movements are history from before the audit trail: they have no audit rows.
 class BenchDatabase {
 public:
     // Creates and opens the database in a temporary folder, or at `keptPath` when one is given
