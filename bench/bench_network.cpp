@@ -26,6 +26,7 @@
 #include "core/connection.h"
 #include "core/dialogs.h"
 #include "core/handoff.h"
+#include "core/readquery.h"
 #include "core/session.h"
 #include "forms/common/gridmodel.h"
 #include "forms/common/recordset.h"
@@ -423,6 +424,25 @@ int main(int argc, char** argv) {
     for (int rtt : std::as_const(delays)) {
         if (!timeActions) break;
         proxy.setRoundTrip(rtt);
+        {
+            // The instrument checked first: a read of one round trip, repeated, against the delay
+            // the proxy was told to play.
+            core::ReadQuery ping(core::mainConnection());
+            ping.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+            ping.exec();
+            ping.finish();
+            proxy.resetCounts();
+            QElapsedTimer clock;
+            clock.start();
+            const int reads = 20;
+            for (int i = 0; i < reads; ++i) {
+                ping.exec();
+                ping.finish();
+            }
+            out << "one round trip @" << rtt << " ms: "
+                << QString::number(double(clock.nsecsElapsed()) / 1e6 / reads, 'f', 2) << " ms (round trips "
+                << proxy.roundTrips() << " in " << reads << " reads)" << Qt::endl;
+        }
         const int runs = rtt >= 30 ? 3 : 5;
         for (const Action& a : std::as_const(actions)) {
             QList<std::pair<double, qint64>> results;

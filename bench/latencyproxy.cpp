@@ -1,148 +1,273 @@
 #include "bench/latencyproxy.h"
 
-#include <QElapsedTimer>
-#include <QHostAddress>
-#include <QPointer>
-#include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-#include <QTimer>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <deque>
+#include <memory>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+// The proxy works on the sockets themselves, in a poll loop of its own, rather than through Qt's
+// sockets and timers: Qt writes a chunk only on a later turn of its event loop and times it in whole
+// milliseconds, and on a read of a million rows that added waits of 100-200 ms to single fetches,
+// the proxy's and not the network's. Here a chunk leaves the moment it is due, to the microsecond.
 
 namespace bench {
+
+namespace {
+
+qint64 nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void setNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+}
+
+void setNoDelay(int fd) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// Closed with a reset rather than in order: what was in flight is lost, as on a real cut.
+void abortSocket(int fd) {
+    const linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(fd);
+}
+
+// One direction of one connection: chunks wait here until their due time, then go out in order.
+struct Lane {
+    struct Chunk {
+        qint64 due;
+        std::vector<char> data;
+        size_t sent = 0;
+    };
+    std::deque<Chunk> queue;
+    bool ended = false; // the sending side closed: nothing more will come
+};
+
+// A client connection and its connection to the server.
+struct Pipe {
+    int client = -1;
+    int server = -1;
+    Lane up;   // client -> server
+    Lane down; // server -> client
+    bool requestOpen = false; // the client spoke since the server last answered
+    bool dead = false;
+};
+
+} // namespace
 
 struct LatencyProxy::State {
     std::atomic<int> roundTripMs{0};
     std::atomic<qint64> roundTrips{0};
     std::atomic<qint64> connections{0};
     std::atomic<bool> linkDown{false};
-    QElapsedTimer clock; // started once; every due time is read on it
-    QThread thread;
-    QObject* anchor = nullptr; // lives in the thread: what work is queued to
-    QObject* worker = nullptr; // the listening socket, in the thread
+    std::atomic<bool> quit{false};
+    std::atomic<int> cutRequests{0}; // cuts asked for by setLinkDown(true)
+    std::atomic<int> cutsDone{0};    // ... and carried out
+    std::thread thread;
+    int listener = -1;
+    int wake[2] = {-1, -1}; // a write to wake[1] ends the loop's wait
     QString host;
     quint16 targetPort = 0;
     quint16 port = 0;
+    std::vector<std::unique_ptr<Pipe>> pipes;
+
+    void poke() {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = write(wake[1], &c, 1);
+    }
+    void loop();
+    void accept();
+    void read(Pipe& p, bool fromClient);
+    void send(Pipe& p, bool toServer, qint64 now);
+    qint64 nextDue() const;
+    void cutAll();
 };
 
-namespace {
-
-// One direction of one connection: chunks wait here until their due time, then go out in order.
-class Lane : public QObject {
-public:
-    Lane(LatencyProxy::State* state, QTcpSocket* to, QObject* parent)
-        : QObject(parent)
-        , m_state(state)
-        , m_to(to) {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, &Lane::flush);
-    }
-
-    void push(QByteArray chunk) {
-        const qint64 half = qint64(m_state->roundTripMs.load()) * 1000000 / 2;
-        m_queue.push_back({m_state->clock.nsecsElapsed() + half, std::move(chunk)});
-        flush();
-    }
-    bool empty() const { return m_queue.empty(); }
-    // Called once the far end can take data (the server connection established).
-    void flush() {
-        if (!m_to || m_to->state() != QAbstractSocket::ConnectedState) return;
-        const qint64 now = m_state->clock.nsecsElapsed();
-        while (!m_queue.empty() && m_queue.front().due <= now) {
-            m_to->write(m_queue.front().data);
-            m_queue.pop_front();
+void LatencyProxy::State::accept() {
+    for (;;) {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        if (linkDown) {
+            abortSocket(c);
+            continue;
         }
-        if (!m_queue.empty()) {
-            // Rounded up: a chunk is never sent before its time.
-            const qint64 wait = m_queue.front().due - now;
-            m_timer.start(int((wait + 999999) / 1000000));
-        } else if (m_closeWhenEmpty) {
-            m_to->disconnectFromHost();
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(targetPort);
+        inet_pton(AF_INET, host.toLatin1().constData(), &to.sin_addr);
+        // The server is on this machine: the connect is answered at once.
+        if (s < 0 || ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            if (s >= 0) close(s);
+            abortSocket(c);
+            continue;
         }
+        for (int fd : {c, s}) {
+            setNonBlocking(fd);
+            setNoDelay(fd);
+        }
+        auto p = std::make_unique<Pipe>();
+        p->client = c;
+        p->server = s;
+        pipes.push_back(std::move(p));
+        ++connections;
     }
-    void closeWhenEmpty() {
-        m_closeWhenEmpty = true;
-        if (m_queue.empty() && m_to) m_to->disconnectFromHost();
+}
+
+void LatencyProxy::State::read(Pipe& p, bool fromClient) {
+    const int fd = fromClient ? p.client : p.server;
+    Lane& lane = fromClient ? p.up : p.down;
+    std::vector<char> data;
+    bool ended = false;
+    for (;;) {
+        const size_t at = data.size();
+        data.resize(at + 65536);
+        const ssize_t n = ::recv(fd, data.data() + at, 65536, 0);
+        if (n > 0) {
+            data.resize(at + size_t(n));
+            continue;
+        }
+        data.resize(at);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) ended = true;
+        if (n < 0 && errno == EINTR) continue;
+        break;
     }
+    if (!data.empty()) {
+        if (fromClient) {
+            p.requestOpen = true;
+        } else if (p.requestOpen) {
+            p.requestOpen = false;
+            ++roundTrips;
+        }
+        const qint64 half = qint64(roundTripMs.load()) * 1000000 / 2;
+        lane.queue.push_back({nowNs() + half, std::move(data), 0});
+    }
+    if (ended) lane.ended = true;
+}
 
-private:
-    struct Chunk {
-        qint64 due;
-        QByteArray data;
-    };
-    LatencyProxy::State* m_state;
-    QPointer<QTcpSocket> m_to;
-    std::deque<Chunk> m_queue;
-    QTimer m_timer;
-    bool m_closeWhenEmpty = false;
-};
+void LatencyProxy::State::send(Pipe& p, bool toServer, qint64 now) {
+    const int fd = toServer ? p.server : p.client;
+    Lane& lane = toServer ? p.up : p.down;
+    while (!lane.queue.empty() && lane.queue.front().due <= now) {
+        Lane::Chunk& c = lane.queue.front();
+        const ssize_t n = ::send(fd, c.data.data() + c.sent, c.data.size() - c.sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+            p.dead = true;
+            return;
+        }
+        c.sent += size_t(n);
+        if (c.sent < c.data.size()) return; // the rest when the socket can take it
+        lane.queue.pop_front();
+    }
+    // The far end closed and everything it sent has been passed on: so is this connection.
+    if (lane.ended && lane.queue.empty()) p.dead = true;
+}
 
-// A client connection and its connection to the server.
-class Pipe : public QObject {
-public:
-    Pipe(LatencyProxy::State* state, QTcpSocket* client, QObject* parent)
-        : QObject(parent)
-        , m_state(state)
-        , m_client(client)
-        , m_server(new QTcpSocket(this))
-        , m_up(new Lane(state, m_server, this))
-        , m_down(new Lane(state, client, this)) {
-        client->setParent(this);
-        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(m_server, &QTcpSocket::connected, this, [this] {
-            m_server->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            m_up->flush();
-        });
-        connect(client, &QTcpSocket::readyRead, this, [this] {
-            m_requestOpen = true;
-            m_up->push(m_client->readAll());
-        });
-        connect(m_server, &QTcpSocket::readyRead, this, [this] {
-            if (m_requestOpen) {
-                m_requestOpen = false;
-                ++m_state->roundTrips;
+qint64 LatencyProxy::State::nextDue() const {
+    qint64 due = -1;
+    for (const auto& p : pipes)
+        for (const Lane* lane : {&p->up, &p->down})
+            if (!lane->queue.empty() && lane->queue.front().sent == 0 &&
+                (due < 0 || lane->queue.front().due < due))
+                due = lane->queue.front().due;
+    return due;
+}
+
+void LatencyProxy::State::cutAll() {
+    for (auto& p : pipes) {
+        abortSocket(p->client);
+        abortSocket(p->server);
+    }
+    pipes.clear();
+}
+
+void LatencyProxy::State::loop() {
+    // Wake-ups on time to the microsecond, not to the kernel's default slack of 50.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    std::vector<pollfd> fds;
+    for (;;) {
+        if (cutsDone.load() != cutRequests.load()) {
+            const int asked = cutRequests.load();
+            cutAll();
+            cutsDone = asked;
+        }
+        if (quit) break;
+        const qint64 now = nowNs();
+        for (auto& p : pipes) {
+            send(*p, true, now);
+            send(*p, false, now);
+        }
+        for (size_t i = 0; i < pipes.size();) {
+            if (pipes[i]->dead) {
+                close(pipes[i]->client);
+                close(pipes[i]->server);
+                pipes.erase(pipes.begin() + qsizetype(i));
+            } else {
+                ++i;
             }
-            m_down->push(m_server->readAll());
-        });
-        connect(client, &QTcpSocket::disconnected, this, [this] {
-            m_up->closeWhenEmpty();
-            finishIfDone();
-        });
-        connect(m_server, &QTcpSocket::disconnected, this, [this] {
-            m_down->closeWhenEmpty();
-            finishIfDone();
-        });
-        connect(m_server, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-            if (m_server->state() == QAbstractSocket::UnconnectedState) m_client->disconnectFromHost();
-        });
-        m_server->connectToHost(state->host, state->targetPort);
-        ++state->connections;
+        }
+        fds.clear();
+        fds.push_back({wake[0], POLLIN, 0});
+        fds.push_back({listener, POLLIN, 0});
+        for (auto& p : pipes) {
+            // A lane whose chunk is half written waits for room; one that ended reads no more.
+            const bool upStuck = !p->up.queue.empty() && p->up.queue.front().sent > 0;
+            const bool downStuck = !p->down.queue.empty() && p->down.queue.front().sent > 0;
+            const short c = short((p->up.ended ? 0 : POLLIN) | (downStuck ? POLLOUT : 0));
+            const short s = short((p->down.ended ? 0 : POLLIN) | (upStuck ? POLLOUT : 0));
+            // A socket nothing is asked of is left out (a negative fd), or its hang-up would wake
+            // the loop again and again until the last chunk is due.
+            fds.push_back({c ? p->client : -1, c, 0});
+            fds.push_back({s ? p->server : -1, s, 0});
+        }
+        const qint64 due = nextDue();
+        timespec wait{};
+        timespec* timeout = nullptr;
+        if (due >= 0) {
+            const qint64 left = std::max<qint64>(0, due - nowNs());
+            wait.tv_sec = time_t(left / 1000000000);
+            wait.tv_nsec = long(left % 1000000000);
+            timeout = &wait;
+        }
+        if (ppoll(fds.data(), fds.size(), timeout, nullptr) < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) {
+            char buffer[64];
+            while (::read(wake[0], buffer, sizeof buffer) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN) accept();
+        for (size_t i = 0; i < pipes.size() && 2 + 2 * i + 1 < fds.size(); ++i) {
+            Pipe& p = *pipes[i];
+            const short c = fds[2 + 2 * i].revents;
+            const short s = fds[2 + 2 * i + 1].revents;
+            if (c & (POLLIN | POLLHUP | POLLERR)) read(p, true);
+            if (s & (POLLIN | POLLHUP | POLLERR)) read(p, false);
+        }
     }
-
-private:
-    void finishIfDone() {
-        if (m_client->state() == QAbstractSocket::UnconnectedState &&
-            m_server->state() == QAbstractSocket::UnconnectedState)
-            deleteLater();
-    }
-    LatencyProxy::State* m_state;
-    QTcpSocket* m_client;
-    QTcpSocket* m_server;
-    Lane* m_up;
-    Lane* m_down;
-    bool m_requestOpen = false; // the client spoke since the server last answered
-};
-
-} // namespace
+    cutAll();
+}
 
 LatencyProxy::LatencyProxy()
-    : m_state(std::make_unique<State>()) {
-    m_state->clock.start();
-}
+    : m_state(std::make_unique<State>()) {}
 
 LatencyProxy::~LatencyProxy() {
     stop();
@@ -152,74 +277,58 @@ bool LatencyProxy::start(const QString& host, quint16 port, QString* error) {
     State* s = m_state.get();
     s->host = host;
     s->targetPort = port;
-    s->anchor = new QObject;
-    s->anchor->moveToThread(&s->thread);
-    s->thread.start();
-    QString reason;
-    QSemaphore ready;
-    // The listening socket and every connection belong to the proxy's thread.
-    QMetaObject::invokeMethod(
-        s->anchor,
-        [s, &reason, &ready] {
-            auto* server = new QTcpServer;
-            s->worker = server;
-            QObject::connect(server, &QTcpServer::newConnection, server, [s, server] {
-                while (QTcpSocket* c = server->nextPendingConnection()) {
-                    if (s->linkDown) {
-                        c->abort();
-                        c->deleteLater();
-                        continue;
-                    }
-                    new Pipe(s, c, server);
-                }
-            });
-            if (!server->listen(QHostAddress::LocalHost, 0)) reason = server->errorString();
-            s->port = server->serverPort();
-            ready.release();
-        },
-        Qt::QueuedConnection);
-    ready.acquire();
-    if (!reason.isEmpty()) {
-        if (error) *error = reason;
-        stop();
+    s->quit = false;
+    const auto fail = [&](const char* what) {
+        if (error) *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+        for (int* fd : {&s->listener, &s->wake[0], &s->wake[1]})
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
         return false;
-    }
+    };
+    if (pipe(s->wake) != 0) return fail("pipe");
+    setNonBlocking(s->wake[0]);
+    setNonBlocking(s->wake[1]);
+    s->listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (s->listener < 0) return fail("socket");
+    const int one = 1;
+    setsockopt(s->listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = 0;
+    socklen_t length = sizeof at;
+    if (bind(s->listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return fail("bind");
+    if (listen(s->listener, 128) != 0) return fail("listen");
+    if (getsockname(s->listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) return fail("getsockname");
+    s->port = ntohs(at.sin_port);
+    setNonBlocking(s->listener);
+    s->thread = std::thread([s] { s->loop(); });
     return true;
 }
 
 void LatencyProxy::stop() {
     State* s = m_state.get();
-    if (!s->thread.isRunning()) return;
-    QMetaObject::invokeMethod(
-        s->anchor,
-        [s] {
-            delete s->worker; // closes the listening socket and every connection
-            s->worker = nullptr;
-            delete s->anchor;
-            s->anchor = nullptr;
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
-    s->thread.wait();
+    if (!s->thread.joinable()) return;
+    s->quit = true;
+    s->poke();
+    s->thread.join();
+    for (int* fd : {&s->listener, &s->wake[0], &s->wake[1]}) {
+        close(*fd);
+        *fd = -1;
+    }
 }
 
 void LatencyProxy::setLinkDown(bool down) {
     State* s = m_state.get();
     s->linkDown = down;
-    if (!down || !s->thread.isRunning()) return;
-    QSemaphore done;
-    QMetaObject::invokeMethod(
-        s->anchor,
-        [s, &done] {
-            // Both ends of every connection, reset rather than closed in order: what was in flight
-            // is lost, as on a real cut.
-            if (s->worker)
-                for (QTcpSocket* socket : s->worker->findChildren<QTcpSocket*>())
-                    socket->abort();
-            done.release();
-        },
-        Qt::QueuedConnection);
-    done.acquire();
+    if (!down || !s->thread.joinable()) return;
+    // Every open connection is broken off before this returns.
+    const int request = ++s->cutRequests;
+    s->poke();
+    while (s->cutsDone.load() < request)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 quint16 LatencyProxy::port() const {
