@@ -240,6 +240,9 @@ void WindowedSource::resetOrder() {
     m_lastLink.clear();
     m_placeRows.clear();
     m_lostChecked = false;
+    m_countBounds.clear();
+    m_countSlice = -1;
+    m_counted = 0;
     m_lostQuery.reset();
     m_lostKeys.clear();
     m_seeking = false;
@@ -871,7 +874,7 @@ bool WindowedSource::readPlaces(int maxMs) {
     if (r.next >= r.count() && !r.open && !turnUsed) {
         if (!m_lostChecked) r.firstRow[r.count()] = int(m_keys.size());
         if (!readLostRows(int(std::max<qint64>(maxMs - clock.elapsed(), 0)))) return false;
-        if (m_lostChecked && !m_lostQuery) {
+        if (m_lostChecked && m_countSlice < 0 && !m_lostQuery) {
             m_complete = true;
             publish(true);
             // Rows whose link finds no name may have joined the front after a search was
@@ -931,37 +934,95 @@ bool WindowedSource::readLinkRows(const std::vector<std::string>& links, size_t 
 // code whose name was deleted, a null beyond the link's first column): only then is each row's
 // name looked up, in slices like the rest of the reading, and those rows join place 0 in key
 // order when the last is found.
+// Where the count of a joined order's rows is cut: values of the first key column, from the keys
+// read, so that each range holds about countRows rows and is counted through the key's index in
+// one fetch short enough for a turn of the event loop. Codes of digits and capital letters only,
+// whose order is the same byte by byte as on the server under any collation; with any other, the
+// list is counted whole.
+QStringList WindowedSource::countBounds() const {
+    const size_t rows = m_keys.size();
+    if (rows <= size_t(m_countRows)) return {};
+    QStringList bounds;
+    std::vector<std::string> picked;
+    const size_t step = rows / (rows / size_t(m_countRows) + 1);
+    // The keys of a joined order come by name, spread over the key's range: every step-th of
+    // them cuts it in about equal parts.
+    for (size_t i = step; i < rows; i += step) {
+        const std::string_view key = m_keys.at(i);
+        const std::string first(key.substr(0, key.find(kKeySeparator)));
+        for (const char c : first)
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return {};
+        picked.push_back(first);
+    }
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    for (const std::string& b : picked)
+        bounds << QString::fromStdString(b);
+    return bounds;
+}
+
 bool WindowedSource::readLostRows(int maxMs) {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QElapsedTimer turn;
+    turn.start();
     if (!m_lostChecked) {
         m_lostChecked = true;
-        const QString where =
-            m_spec.condition.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(m_spec.condition);
+        m_countBounds = countBounds();
+        m_countSlice = 0;
+        m_counted = 0;
+    }
+    // The rows the condition keeps, counted range after range of the key, as many ranges a turn
+    // as its time allows: a million rows counted in one statement held the window 180 ms.
+    while (m_countSlice >= 0) {
+        const QString first = m_spec.keyExprs.first();
+        const int slice = m_countSlice;
+        const int slices = int(m_countBounds.size()) + 1;
+        QStringList where;
+        if (!m_spec.condition.isEmpty()) where << QStringLiteral("(%1)").arg(m_spec.condition);
+        if (slice > 0) where << first + QStringLiteral(" >= :P_COUNT_FROM");
+        if (slice < slices - 1) where << first + QStringLiteral(" < :P_COUNT_TO");
+        const QString sql =
+            QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_spec.baseFrom) +
+            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
         core::ReadQuery count(db);
-        if (!prepareAndExec(count, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_spec.baseFrom, where)))
-            return false;
-        if (!count.next()) {
+        if (!count.prepare(sql)) {
             fail(count.lastError().text());
             return false;
         }
-        if (count.value(0).toLongLong() == qint64(m_keys.size())) return true;
+        bindParameters(count, sql);
+        if (slice > 0) count.bindValue(QStringLiteral(":P_COUNT_FROM"), m_countBounds.at(slice - 1));
+        if (slice < slices - 1) count.bindValue(QStringLiteral(":P_COUNT_TO"), m_countBounds.at(slice));
+        if (!count.exec() || !count.next()) {
+            fail(count.lastError().text());
+            return false;
+        }
+        m_counted += count.value(0).toLongLong();
         count.finish();
+        if (slice + 1 < slices) {
+            m_countSlice = slice + 1;
+            if (turn.elapsed() >= maxMs) return true;
+            continue;
+        }
+        m_countSlice = -1;
+        if (m_counted == qint64(m_keys.size())) return true;
 
         // Every row comes, marked whether its name is found: a condition that kept only the lost
         // ones would have the server look through thousands of rows for each, and a fetch could
         // not be cut into slices.
+        const QString condition =
+            m_spec.condition.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(m_spec.condition);
         const WindowedField& field = m_spec.fields.at(sortFieldIndex());
         QStringList match;
         for (int i = 0; i < field.linkExprs.size(); ++i)
             match << QStringLiteral("N_.%1 = %2").arg(field.namesKeys.at(i), field.linkExprs.at(i));
-        const QString sql =
+        const QString lost =
             QStringLiteral("SELECT %1, CASE WHEN EXISTS (SELECT 1 FROM %4 N_ WHERE %5 AND N_.%6 <> '') "
                            "THEN 1 ELSE 0 END FROM %2%3")
-                .arg(joined(m_spec.keyExprs, QStringLiteral(", ")), m_spec.baseFrom, where, field.namesTable,
-                     match.join(QStringLiteral(" AND ")), field.namesColumn);
+                .arg(joined(m_spec.keyExprs, QStringLiteral(", ")), m_spec.baseFrom, condition,
+                     field.namesTable, match.join(QStringLiteral(" AND ")), field.namesColumn);
         m_lostQuery = std::make_unique<core::ReadQuery>(db, core::ReadQuery::Consistency::Snapshot);
         m_lostQuery->setForwardOnly(true);
-        if (!prepareAndExec(*m_lostQuery, sql)) {
+        if (!prepareAndExec(*m_lostQuery, lost)) {
             m_lostQuery.reset();
             return false;
         }

@@ -3,6 +3,7 @@
 #include "forms/common/rowsource.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -125,6 +126,9 @@ public:
     // How long a nearest-key search reads on for its rows before it leaves them to the background
     // reading.
     void setSeekWait(int ms) { m_seekWaitMs = ms; }
+    // A joined order ends with a count of the rows its condition keeps, about this many rows a
+    // statement, a range of the key each (a few milliseconds of the server's).
+    void setCountRows(int rows) { m_countRows = std::max(rows, 1); }
     QString lastError() const { return m_lastError; }
     // Rows read of the current order so far, and the time the reading took.
     int rowsRead() const { return int(m_keys.size() + m_pending.size()); }
@@ -197,6 +201,7 @@ private:
     void closePlace();
     void rankHere();
     bool readLostRows(int maxMs);
+    QStringList countBounds() const;
     void mergeLostRows();
     LocateResult settleSeek();
     void moveTo(int row);
@@ -252,6 +257,10 @@ private:
     std::vector<std::string> m_placeRows;          // the keys read of the last place
     QStringList m_rankedHere;                      // joined names the server did not order as the program
     bool m_lostChecked = false;                    // rows whose link finds no name looked for
+    QStringList m_countBounds;                     // ... the rows counted range by range of the key
+    int m_countSlice = -1;                         // ... the next range (-1: none under way)
+    qint64 m_counted = 0;                          // ... the rows counted so far
+    int m_countRows = 65536;
     std::unique_ptr<core::ReadQuery> m_lostQuery;  // ... and being read
     std::vector<std::string> m_lostKeys;
     // A nearest-key search waiting for its rows.

@@ -189,6 +189,7 @@ private slots:
     void sameNearestKey_data();
     void sameNearestKey();
     void joinedNamesOfALargeTable();
+    void lostLinksJoinTheFrontKeepingTheCurrentRow_data();
     void lostLinksJoinTheFrontKeepingTheCurrentRow();
     void subjectsComeInTheServersOrder();
     void searchAheadOfTheReadingWaitsForItsRows();
@@ -382,7 +383,14 @@ void TestWindowedSource::joinedNamesOfALargeTable() {
 // Rows whose link finds no name are found only once a joined order has been read whole (the
 // count of rows read falls short); they then take their place at the front, and the row the user
 // stands on stays his row.
+void TestWindowedSource::lostLinksJoinTheFrontKeepingTheCurrentRow_data() {
+    QTest::addColumn<int>("countRows");
+    QTest::newRow("rows counted whole") << 65536;
+    QTest::newRow("rows counted range by range of the key") << 300;
+}
+
 void TestWindowedSource::lostLinksJoinTheFrontKeepingTheCurrentRow() {
+    QFETCH(int, countRows);
     TestDatabase db;
     QVERIFY_DB(db);
     fillProcesses(db);
@@ -413,6 +421,7 @@ void TestWindowedSource::lostLinksJoinTheFrontKeepingTheCurrentRow() {
     QVERIFY(openInMemory(memory, QStringLiteral("0000")));
     QVERIFY(memory.sortBy(QStringLiteral("TITULAR")));
     WindowedSource windowed(processes::processSearchRows());
+    windowed.setCountRows(countRows);
     windowed.setParameter(QStringLiteral("P_ANO"), QStringLiteral("0000"));
     QVERIFY(windowed.sortBy(QStringLiteral("TITULAR")));
     QVERIFY(windowed.open());
