@@ -260,7 +260,7 @@ private:
     QStringList m_countBounds;                     // ... the rows counted range by range of the key
     int m_countSlice = -1;                         // ... the next range (-1: none under way)
     qint64 m_counted = 0;                          // ... the rows counted so far
-    int m_countRows = 65536;
+    int m_countRows = 16384;
     std::unique_ptr<core::ReadQuery> m_lostQuery;  // ... and being read
     std::vector<std::string> m_lostKeys;
     // A nearest-key search waiting for its rows.

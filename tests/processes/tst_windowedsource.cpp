@@ -385,7 +385,7 @@ void TestWindowedSource::joinedNamesOfALargeTable() {
 // stands on stays his row.
 void TestWindowedSource::lostLinksJoinTheFrontKeepingTheCurrentRow_data() {
     QTest::addColumn<int>("countRows");
-    QTest::newRow("rows counted whole") << 65536;
+    QTest::newRow("rows counted whole") << 1000000;
     QTest::newRow("rows counted range by range of the key") << 300;
 }
 
