@@ -19,7 +19,8 @@
 //
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/bench_office [processes [movements]]
 //   [--desks 20,50] [--seconds 300] [--rtt 1] [--think 500-3000]
-// With PROTOCOLO_BENCH_DB=/path/file.fdb the data set is kept there and reused by later runs.
+// With PROTOCOLO_BENCH_DB=/path/file.fdb the data set is kept there and reused by later runs;
+// PROTOCOLO_BENCH_DESK_LOG=/path/desk keeps desk i's stderr in /path/desk.i.
 // `--desk ...` is the mode the benchmark starts its desks in; it is not run by hand.
 #include "app/senha.h"
 #include "bench/benchdata.h"
@@ -504,6 +505,7 @@ void Desk::searchNumber() {
     const Movement m = candidates.at(bounded(int(candidates.size())));
     Clock clock;
     clock.start();
+    fprintf(stderr, "== search by number %s\n", qPrintable(m.process));
     m_dialogs.said.clear();
     processes::TFrm_PesqProcesso w(nullptr);
     forms::WindowedSource* s = w.records();
@@ -535,6 +537,7 @@ void Desk::searchName() {
     const QString name = QStringLiteral("REQUERENTE NÚMERO %1").arg(1 + bounded(m_o.applicants));
     Clock clock;
     clock.start();
+    fprintf(stderr, "== search by applicant %s\n", qPrintable(name));
     processes::TFrm_PesqProcesso w(nullptr);
     forms::WindowedSource* s = w.records();
     s->setParameter(QStringLiteral("P_ANO"), QStringLiteral("0000"));
@@ -829,7 +832,10 @@ void runOffice(int n, const OfficeOptions& o, const QString& location, int appli
         others.removeAll(userCode(i % users + 1));
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->setStandardErrorFile(QProcess::nullDevice());
+        // PROTOCOLO_BENCH_DESK_LOG=/path/desk: each desk's stderr in /path/desk.<i> (with
+        // LD_PRELOAD=build/bench/libfbtrace.so, its client calls), else nowhere.
+        const QString log = qEnvironmentVariable("PROTOCOLO_BENCH_DESK_LOG");
+        p->setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log + QLatin1Char('.') + QString::number(i));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
