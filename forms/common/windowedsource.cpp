@@ -159,7 +159,7 @@ WindowedSource::WindowedSource(const WindowedSpec& spec, QObject* parent)
     m_slice->setSingleShot(true);
     m_slice->setInterval(0);
     connect(m_slice, &QTimer::timeout, this, [this] {
-        if (!m_open || m_complete || (!m_scan && !m_joined)) return;
+        if (!m_open || m_complete || !reading()) return;
         const bool read = advance(kSliceRows, kSliceMs);
         if (m_seeking && (!read || settleSeek() != LocateResult::Pending)) m_seeking = false;
         if (read && !m_complete) m_slice->start();
@@ -230,6 +230,14 @@ void WindowedSource::resetOrder() {
     m_scan.reset();
     m_keys.clear();
     m_samples.clear();
+    m_sampleBase = 0;
+    m_gapScan.reset();
+    m_tailFrom = QVariant();
+    m_headLast = QVariant();
+    m_headRows = 0;
+    m_gapKeys.clear();
+    m_gapSamples.clear();
+    m_tailRead = false;
     m_pending.clear();
     m_pendingValues.clear();
     m_joined = false;
@@ -346,11 +354,16 @@ bool WindowedSource::startScan() {
 // The statement that reads the keys of the current order (not a joined name's): in the key's or
 // the default order, or a stored column's through its (column, key) index; orderHere says when
 // the column's rows come unordered, to be ordered here.
-QString WindowedSource::scanStatement(bool* orderHere) const {
+//
+// fromKey: only the rows whose value is not below :P_SEEK_FROM (the tail of a search far ahead).
+QString WindowedSource::scanStatement(bool* orderHere, bool fromKey) const {
     const int f = sortFieldIndex();
     const QString keys = joined(m_spec.keyExprs, QStringLiteral(", "));
+    QStringList terms;
+    if (!m_spec.condition.isEmpty()) terms << QLatin1Char('(') + m_spec.condition + QLatin1Char(')');
+    if (fromKey && f >= 0) terms << m_spec.fields.at(f).expr + QStringLiteral(" >= :P_SEEK_FROM");
     const QString where =
-        m_spec.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_spec.condition;
+        terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     *orderHere = false;
     if (f < 0) {
         const QString order =
@@ -427,6 +440,12 @@ bool WindowedSource::scanSlice(int maxRows, int maxMs) {
                 fail(text);
                 return false;
             }
+            if (m_gapScan) {
+                // The tail is read; the order is whole once the gap is.
+                m_scan.reset();
+                m_tailRead = true;
+                break;
+            }
             finishScan();
             return true;
         }
@@ -450,12 +469,12 @@ bool WindowedSource::scanSlice(int maxRows, int maxMs) {
                 m_blankMixed = true;
             }
         }
-        if (m_keys.size() % kBlockRows == 0) m_samples.push_back(value);
+        if ((m_keys.size() - m_sampleBase) % kBlockRows == 0) m_samples.push_back({m_keys.size(), value});
         m_keys.push_back(keyOf(*m_scan, keyColumn));
         m_lastValue = value;
     }
     publish(false);
-    emit progress(int(m_keys.size() + m_pending.size()));
+    emit progress(rowsRead());
     return true;
 }
 
@@ -470,7 +489,7 @@ void WindowedSource::finishScan() {
         });
         m_keys.reserve(m_pending.size());
         for (size_t i = 0; i < m_pending.size(); ++i) {
-            if (i % kBlockRows == 0) m_samples.push_back(m_pendingValues[m_pending[i].rank]);
+            if (i % kBlockRows == 0) m_samples.push_back({i, m_pendingValues[m_pending[i].rank]});
             m_keys.push_back(m_pending[i].key);
         }
         m_pending.clear();
@@ -504,18 +523,25 @@ void WindowedSource::publish(bool force) {
         if (m_shown > 0) m_blocks.remove((m_shown - 1) / kBlockRows);
         m_shown = shown;
         if (m_current < 0 && m_shown > 0) m_current = 0;
-        if (m_seeking && m_shown > 0) m_current = m_shown - 1;
+        if (m_seeking && m_shown > 0) m_current = seekingRow();
         emit rowsReset();
         emit currentRowChanged(m_current);
         return;
     }
-    // A search waiting for its rows stands on the nearest row read so far, the last one.
-    if (m_seeking && m_shown > 0) moveTo(m_shown - 1);
+    // A search waiting for its rows stands on the nearest row read so far.
+    if (m_seeking && m_shown > 0) moveTo(seekingRow());
+}
+
+// The nearest row read to a search waiting for its rows: the last one, or the tail's first when
+// the key lies in the gap before it.
+int WindowedSource::seekingRow() const {
+    if (m_gapScan && !readsTail()) return int(std::min(m_headRows, size_t(m_shown - 1)));
+    return m_shown - 1;
 }
 
 bool WindowedSource::waitForComplete() {
     m_slice->stop();
-    while ((m_scan || m_joined) && !m_complete) {
+    while (reading() && !m_complete) {
         if (!advance(INT_MAX, INT_MAX)) {
             m_seeking = false;
             return false;
@@ -526,7 +552,143 @@ bool WindowedSource::waitForComplete() {
 }
 
 bool WindowedSource::advance(int maxRows, int maxMs) {
-    return m_joined ? readPlaces(maxMs) : scanSlice(maxRows, maxMs);
+    if (m_joined) return readPlaces(maxMs);
+    // The gap first, unless a search waits for rows of the tail.
+    if (m_gapScan && (!m_scan || !readsTail())) return gapSlice(maxRows, maxMs);
+    return scanSlice(maxRows, maxMs);
+}
+
+// --- a search far ahead ----------------------------------------------------------------------
+
+// A search waits for rows the tail reads (its key not below the tail's first value).
+bool WindowedSource::readsTail() const {
+    if (!m_seeking || !m_gapScan) return false;
+    return core::compareValues(m_seekKey, m_tailFrom, fieldType(sortFieldIndex())) >= 0;
+}
+
+// A key far past the rows read of a column's order: its rows are read first, by a second scan of
+// the rows from the key on, and shown after the rows read; the first scan reads on the rows
+// between. False (nothing changed) where it does not apply or the key is past every row.
+bool WindowedSource::startTail(const QVariant& key) {
+    const int f = sortFieldIndex();
+    if (f < 0 || m_joined || m_orderHere || !m_scan || m_gapScan || m_blankEnd < 0 || core::isBlank(key))
+        return false;
+    const FieldType type = fieldType(f);
+    if (core::compareValues(m_lastValue, key, type) >= 0) return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    bool orderHere = false;
+    const QString sql = scanStatement(&orderHere, true);
+    auto tail = std::make_unique<core::ReadQuery>(db, core::ReadQuery::Consistency::Snapshot);
+    if (!tail->prepare(sql)) {
+        fail(tail->lastError().text());
+        return false;
+    }
+    bindParameters(*tail, sql);
+    tail->bindValue(QStringLiteral(":P_SEEK_FROM"), key);
+    if (!tail->exec()) {
+        fail(tail->lastError().text());
+        return false;
+    }
+    m_gapScan = std::move(m_scan);
+    m_scan = std::move(tail);
+    m_headRows = m_keys.size();
+    m_headLast = m_lastValue;
+    m_tailFrom = key;
+    m_sampleBase = m_headRows;
+    m_tailRead = false;
+    const QVariant lastBefore = m_lastValue;
+    if (!scanSlice(4 * kBlockRows, kSliceMs)) {
+        // Told; the reading stops there.
+        m_gapScan.reset();
+        return true;
+    }
+    if (m_keys.size() > m_headRows) return true;
+    // No row from the key on: the answer is the last row, after the gap; the first scan reads on.
+    m_scan = std::move(m_gapScan);
+    m_sampleBase = 0;
+    m_headRows = 0;
+    m_tailFrom = QVariant();
+    m_headLast = QVariant();
+    m_lastValue = lastBefore;
+    m_tailRead = false;
+    return false;
+}
+
+// Reads on the rows of the gap; at its end puts them in their place.
+bool WindowedSource::gapSlice(int maxRows, int maxMs) {
+    QElapsedTimer clock;
+    clock.start();
+    const int f = sortFieldIndex();
+    const FieldType type = fieldType(f);
+    for (int n = 0; n < maxRows; ++n) {
+        if ((n & 255) == 255 && clock.elapsed() >= maxMs) break;
+        if (!m_gapScan->next()) {
+            if (m_gapScan->lastError().isValid()) {
+                const QString text = m_gapScan->lastError().text();
+                m_gapScan.reset();
+                m_scan.reset();
+                fail(text);
+                return false;
+            }
+            spliceGap();
+            return true;
+        }
+        const QVariant value = core::valueFromDatabase(m_gapScan->value(0), type);
+        // The tail's rows from here on, read there already.
+        if (core::compareValues(value, m_tailFrom, type) >= 0) {
+            spliceGap();
+            return true;
+        }
+        if (m_gapKeys.size() % kBlockRows == 0) m_gapSamples.push_back(value);
+        m_gapKeys.push_back(keyOf(*m_gapScan, 1));
+    }
+    emit progress(rowsRead());
+    return true;
+}
+
+void WindowedSource::spliceGap() {
+    m_gapScan.reset();
+    const size_t head = m_headRows;
+    const size_t gap = m_gapKeys.size();
+    KeyList keys;
+    keys.reserve(m_keys.size() + gap);
+    for (size_t i = 0; i < head; ++i)
+        keys.push_back(m_keys.at(i));
+    for (size_t i = 0; i < gap; ++i)
+        keys.push_back(m_gapKeys.at(i));
+    for (size_t i = head; i < m_keys.size(); ++i)
+        keys.push_back(m_keys.at(i));
+    std::vector<Sample> samples;
+    samples.reserve(m_samples.size() + m_gapSamples.size());
+    size_t s = 0;
+    for (; s < m_samples.size() && m_samples[s].row < head; ++s)
+        samples.push_back(m_samples[s]);
+    for (size_t g = 0; g < m_gapSamples.size(); ++g)
+        samples.push_back({head + g * kBlockRows, m_gapSamples[g]});
+    for (; s < m_samples.size(); ++s)
+        samples.push_back({m_samples[s].row + gap, m_samples[s].value});
+    m_keys = std::move(keys);
+    m_samples = std::move(samples);
+    m_sampleBase += gap;
+    m_gapKeys = KeyList();
+    m_gapSamples = std::vector<QVariant>();
+    m_headRows = 0;
+    m_tailFrom = QVariant();
+    m_headLast = QVariant();
+    // The rows after the head moved down by the gap: the current row stays on its record.
+    if (m_current >= 0 && size_t(m_current) >= head) m_current += int(gap);
+    if (gap > 0) {
+        dropBlocks();
+        m_shown = int(m_keys.size());
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+    }
+    if (m_tailRead) {
+        m_tailRead = false;
+        finishScan();
+    } else {
+        publish(true);
+    }
 }
 
 void WindowedSource::bindParameters(core::ReadQuery& q, const QString& sql) const {
@@ -1223,12 +1385,25 @@ LocateResult WindowedSource::locateNearest(const QString& text) {
         const LocateResult result = settleSeek();
         if (result != LocateResult::Pending) {
             m_seeking = false;
-            if (m_open && !m_complete && (m_scan || m_joined)) m_slice->start();
+            if (m_open && !m_complete && reading()) m_slice->start();
             return result;
         }
         const qint64 left = m_seekWaitMs - clock.elapsed();
-        if (left <= 0) break;
-        if (!m_scan && !m_joined) {
+        if (left <= 0) {
+            // Far ahead: its rows are read first, the ones before them after.
+            if (startTail(key)) {
+                if (!reading() && !m_complete) {
+                    m_seeking = false;
+                    return m_shown == 0 ? LocateResult::Empty : LocateResult::PastEnd;
+                }
+                const LocateResult tail = settleSeek();
+                if (tail != LocateResult::Pending) m_seeking = false;
+                if (m_open && !m_complete && reading()) m_slice->start();
+                return tail;
+            }
+            break;
+        }
+        if (!reading()) {
             // Nothing more is being read (a failure stopped it): the rows there are are the answer.
             m_seeking = false;
             return m_shown == 0 ? LocateResult::Empty : LocateResult::PastEnd;
@@ -1239,7 +1414,7 @@ LocateResult WindowedSource::locateNearest(const QString& text) {
         }
     }
     publish(true);
-    if (m_open && !m_complete && (m_scan || m_joined)) m_slice->start();
+    if (m_open && !m_complete && reading()) m_slice->start();
     return LocateResult::Pending;
 }
 
@@ -1287,29 +1462,38 @@ LocateResult WindowedSource::settleSeek() {
         return LocateResult::Found;
     }
     // An ordered scan answers once it has read past the key; an order built here once it is whole.
-    if (!m_complete && (m_orderHere || m_blankEnd < 0 || core::compareValues(m_lastValue, key, type) < 0))
-        return LocateResult::Pending;
+    // With a gap being read: a key the head holds is answered, one of the gap waits for it, one
+    // of the tail for the tail's reading.
+    if (!m_complete) {
+        if (m_orderHere || m_blankEnd < 0) return LocateResult::Pending;
+        const bool inHead = m_gapScan && core::compareValues(m_headLast, key, type) >= 0;
+        if (!inHead) {
+            if (m_gapScan && core::compareValues(key, m_tailFrom, type) < 0) return LocateResult::Pending;
+            if ((m_scan || !m_tailRead) && core::compareValues(m_lastValue, key, type) < 0)
+                return LocateResult::Pending;
+        }
+    }
     m_seeking = false;
     m_answered = true;
     publish(true);
     if (m_shown == 0) return LocateResult::Empty;
-    // The first sample not below the key; the answer lies in the block before it, or is it.
-    const int samples = int(std::min(m_samples.size(), size_t((m_shown + kBlockRows - 1) / kBlockRows)));
-    const auto begin = m_samples.cbegin();
-    const auto it = std::partition_point(
-        begin, begin + samples, [&](const QVariant& v) { return core::compareValues(v, key, type) < 0; });
-    const int j = int(it - begin);
-    if (j > 0) {
-        const Block* b = block(j - 1);
-        if (!b) return LocateResult::Empty;
-        for (int i = 0; i < int(b->rows.size()); ++i) {
-            if (core::compareValues(b->rows.at(i).value(f), key, type) >= 0) {
-                moveTo((j - 1) * kBlockRows + i);
-                return LocateResult::Found;
+    // The first sample not below the key; the answer lies between the sample before it and it.
+    const auto end = std::partition_point(m_samples.cbegin(), m_samples.cend(),
+                                          [&](const Sample& s) { return s.row < size_t(m_shown); });
+    const auto it = std::partition_point(m_samples.cbegin(), end, [&](const Sample& s) {
+        return core::compareValues(s.value, key, type) < 0;
+    });
+    int row = it == end ? m_shown : int(it->row);
+    if (it != m_samples.cbegin()) {
+        for (int r = int(std::prev(it)->row) + 1; r < row; ++r) {
+            const Block* b = block(r / kBlockRows);
+            if (!b) return LocateResult::Empty;
+            if (core::compareValues(b->rows.at(r % kBlockRows).value(f), key, type) >= 0) {
+                row = r;
+                break;
             }
         }
     }
-    const int row = j * kBlockRows;
     if (row >= m_shown) {
         moveTo(m_shown - 1);
         return LocateResult::PastEnd;

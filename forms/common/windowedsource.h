@@ -3,11 +3,11 @@
 #include "forms/common/rowsource.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -131,7 +131,7 @@ public:
     void setCountRows(int rows) { m_countRows = std::max(rows, 1); }
     QString lastError() const { return m_lastError; }
     // Rows read of the current order so far, and the time the reading took.
-    int rowsRead() const { return int(m_keys.size() + m_pending.size()); }
+    int rowsRead() const { return int(m_keys.size() + m_pending.size() + m_gapKeys.size()); }
     qint64 elapsedMs() const { return m_elapsed.isValid() ? m_elapsed.elapsed() : 0; }
     // The record key of a row, its parts in the order of the WindowedSpec's key columns.
     QStringList keyAt(int row) const;
@@ -214,12 +214,18 @@ private:
     bool bindAndExec(core::ReadQuery& q, const QString& sql) const;
     bool prepareAndExec(core::ReadQuery& q, const QString& sql) const;
     bool scanSlice(int maxRows, int maxMs);
+    bool readsTail() const;
+    int seekingRow() const;
+    bool startTail(const QVariant& key);
+    bool gapSlice(int maxRows, int maxMs);
+    void spliceGap();
+    bool reading() const { return m_scan || m_gapScan || m_joined; }
     void finishScan();
     void fail(const QString& text) const;
     void publish(bool force);
     void putBlanksInKeyOrder();
     bool serverOrders(const QString& collatedColumn) const;
-    QString scanStatement(bool* orderHere) const;
+    QString scanStatement(bool* orderHere, bool fromKey = false) const;
     QString blockStatement() const;
     std::string keyOf(const core::ReadQuery& q, int firstKeyColumn) const;
     const Block* block(int index) const;
@@ -237,9 +243,15 @@ private:
     mutable QString m_lastError;
     mutable bool m_failAnnounced = false;
 
-    // The current order: record keys row by row, and every kBlockRows-th order value.
+    // The current order: record keys row by row, and the order values of some rows (no more than
+    // kBlockRows apart), in the order of their rows.
+    struct Sample {
+        size_t row;
+        QVariant value;
+    };
     KeyList m_keys;
-    std::vector<QVariant> m_samples;
+    std::vector<Sample> m_samples;
+    size_t m_sampleBase = 0; // the scan samples the rows kBlockRows apart from this one
     // The scan under way.
     std::unique_ptr<core::ReadQuery> m_scan;
     bool m_orderHere = false;
@@ -261,8 +273,18 @@ private:
     int m_countSlice = -1;                         // ... the next range (-1: none under way)
     qint64 m_counted = 0;                          // ... the rows counted so far
     int m_countRows = 16384;
-    std::unique_ptr<core::ReadQuery> m_lostQuery;  // ... and being read
+    std::unique_ptr<core::ReadQuery> m_lostQuery; // ... and being read
     std::vector<std::string> m_lostKeys;
+    // A search far ahead of the reading: the rows from its key on (the tail, read by m_scan)
+    // follow the rows read before it (the head) at once, and the rows between them (the gap) are
+    // read on by the first scan, then put in their place, the current row staying on its record.
+    std::unique_ptr<core::ReadQuery> m_gapScan;
+    QVariant m_tailFrom;   // the tail's rows: every value not below this one
+    QVariant m_headLast;   // the head's last value
+    size_t m_headRows = 0; // rows before the tail
+    KeyList m_gapKeys;
+    std::vector<QVariant> m_gapSamples; // every kBlockRows-th value of the gap
+    bool m_tailRead = false;            // the tail read to its end
     // A nearest-key search waiting for its rows.
     bool m_seeking = false;
     bool m_answered = false; // ... or answered, the user not having moved since

@@ -193,6 +193,8 @@ private slots:
     void lostLinksJoinTheFrontKeepingTheCurrentRow();
     void subjectsComeInTheServersOrder();
     void searchAheadOfTheReadingWaitsForItsRows();
+    void searchFarAheadReadsItsRowsFirst_data();
+    void searchFarAheadReadsItsRowsFirst();
     void namesOutOfTheProgramsOrderRankedHere_data();
     void namesOutOfTheProgramsOrderRankedHere();
     void serverAndProgramOrderTextAlike();
@@ -556,6 +558,79 @@ void TestWindowedSource::searchAheadOfTheReadingWaitsForItsRows() {
     const QStringList chosen = windowed.keyAt(3);
     QVERIFY(windowed.waitForComplete());
     QCOMPARE(windowed.keyAt(windowed.currentRow()), chosen);
+}
+
+void TestWindowedSource::searchFarAheadReadsItsRowsFirst_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("process number") << QStringLiteral("IDPROCESSO");
+    QTest::newRow("date, equal values") << QStringLiteral("DATA");
+    QTest::newRow("subject, the Brazilian order") << QStringLiteral("ASSUNTO");
+}
+
+// A key far past the rows read is answered from the rows from it on, read first; the rows between
+// come after, in their place, the current row staying on its record, and a key among them waits
+// for them.
+void TestWindowedSource::searchFarAheadReadsItsRowsFirst() {
+    QFETCH(QString, field);
+    TestDatabase db;
+    QVERIFY_DB(db);
+    fillProcesses(db);
+    const QString year = QStringLiteral("0000");
+    RecordSet memory;
+    QVERIFY(openInMemory(memory, year));
+    QVERIFY(memory.sortBy(field));
+    const int n = memory.rowCount();
+
+    WindowedSource windowed(processes::processSearchRows());
+    windowed.setSeekWait(0);
+    windowed.setParameter(QStringLiteral("P_ANO"), year);
+    QVERIFY(windowed.sortBy(field));
+    QVERIFY(windowed.open());
+    QVERIFY(!windowed.isComplete());
+    const int head = windowed.rowCount();
+
+    const QString far = shown(memory, n - 8, field);
+    QCOMPARE(memory.locateNearest(far), LocateResult::Found);
+    const int farRow = memory.currentRow();
+    QVERIFY2(farRow > head + 4, qPrintable(QString::number(head)));
+    const QString farAnswer = rowKey(memory, farRow);
+    const QString between = shown(memory, head + (farRow - head) / 2, field);
+    QCOMPARE(memory.locateNearest(between), LocateResult::Found);
+    const QString betweenAnswer = rowKey(memory, memory.currentRow());
+    const bool inGap = memory.currentRow() >= head;
+
+    QCOMPARE(windowed.locateNearest(far), LocateResult::Found);
+    QCOMPARE(rowKey(windowed, windowed.currentRow()), farAnswer);
+    // Answered before the rows between were read: they are not shown yet.
+    QVERIFY(!windowed.isComplete());
+    QCOMPARE(windowed.currentRow(), head);
+    QVERIFY(windowed.rowCount() < n);
+    // The rows shown so far keep the order.
+    for (int r = 1; r < windowed.rowCount(); ++r)
+        QVERIFY(core::compareValues(windowed.valueAt(r - 1, windowed.fieldIndex(field)),
+                                    windowed.valueAt(r, windowed.fieldIndex(field)),
+                                    windowed.fieldType(windowed.fieldIndex(field))) <= 0);
+
+    // A key among the rows between waits for them, standing on the nearest row shown.
+    if (inGap) {
+        QCOMPARE(windowed.locateNearest(between), LocateResult::Pending);
+        QCOMPARE(windowed.currentRow(), head);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowed.isSeeking(), 20000);
+    } else {
+        QCOMPARE(windowed.locateNearest(between), LocateResult::Found);
+    }
+    QCOMPARE(rowKey(windowed, windowed.currentRow()), betweenAnswer);
+
+    // Whole: the same rows in the same order as in memory, the current row on its record.
+    QCOMPARE(windowed.locateNearest(far), LocateResult::Found);
+    QVERIFY2(windowed.waitForComplete(), qPrintable(windowed.lastError()));
+    QCOMPARE(windowed.rowCount(), n);
+    QCOMPARE(rowKey(windowed, windowed.currentRow()), farAnswer);
+    for (int r = 0; r < n; ++r)
+        QCOMPARE(rowKey(windowed, r), rowKey(memory, r));
+    QCOMPARE(windowed.locateNearest(between), LocateResult::Found);
+    QCOMPARE(rowKey(windowed, windowed.currentRow()), betweenAnswer);
+    QVERIFY(windowed.lastError().isEmpty());
 }
 
 void TestWindowedSource::namesOutOfTheProgramsOrderRankedHere_data() {
