@@ -291,6 +291,44 @@ int main(int argc, char** argv) {
         line(QStringLiteral("whole order read, process search (%1 rows)").arg(s->rowCount()), took,
              rawFetch(QStringLiteral("SELECT IDPROCESSO, ANO FROM PROCESSOS ORDER BY IDPROCESSO, ANO")));
 
+        {
+            // A process number typed far ahead of the reading (every year, in number order): its
+            // rows are read first, the ones before it after.
+            s->sortBy(QStringLiteral("IDPROCESSO"));
+            readScreen(*s, 0);
+            // A number nine tenths of the way down, whatever the data set's numbering.
+            QString deep;
+            {
+                QSqlQuery q(core::mainConnection());
+                q.prepare(
+                    QStringLiteral("SELECT IDPROCESSO FROM PROCESSOS ORDER BY IDPROCESSO, ANO ROWS ? TO ?"));
+                const int at = std::max(processes / 10 * 9, 1);
+                q.addBindValue(at);
+                q.addBindValue(at);
+                if (q.exec() && q.next()) deep = q.value(0).toString();
+            }
+            clock.restart();
+            s->locateNearest(deep);
+            while (s->isSeeking())
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            readScreen(*s, s->currentRow());
+            took = clock.elapsed();
+            const int row = s->currentRow();
+            const int read = s->rowsRead();
+            const double floor =
+                rawFetch(kProcessSelect +
+                             QStringLiteral("WHERE A.IDPROCESSO >= ? ORDER BY A.IDPROCESSO, A.ANO ROWS 30"),
+                         {deep});
+            s->waitForComplete();
+            line(QStringLiteral("search by number far ahead of the reading (%1 at row %2 of %3 read; row %4 "
+                                "of %5 once whole)")
+                     .arg(deep)
+                     .arg(row)
+                     .arg(read)
+                     .arg(s->currentRow())
+                     .arg(s->rowCount()),
+                 took, floor);
+        }
         for (const char* field : {"DATA", "ASSUNTO"}) {
             clock.restart();
             s->sortBy(QString::fromLatin1(field));
