@@ -110,6 +110,12 @@ void KeyList::push_back(std::string_view key) {
     ++m_size;
 }
 
+void KeyList::truncate(size_t rows) {
+    if (rows >= m_size) return;
+    m_size = rows;
+    m_bytes.resize(rows * m_width);
+}
+
 std::string_view KeyList::at(size_t row) const {
     const char* p = m_bytes.data() + row * m_width;
     return std::string_view(p, strnlen(p, m_width));
@@ -568,11 +574,12 @@ bool WindowedSource::readsTail() const {
 
 // A key far past the rows read of a column's order: its rows are read first, by a second scan of
 // the rows from the key on, and shown after the rows read; the first scan reads on the rows
-// between. False (nothing changed) where it does not apply or the key is past every row.
+// between. A key further on than a tail read so far (the next keystroke of a number) starts a
+// tail of its own in place of that one, whose rows the first scan then reads as part of the gap.
+// False (nothing changed) where it does not apply or the key is past every row.
 bool WindowedSource::startTail(const QVariant& key) {
     const int f = sortFieldIndex();
-    if (f < 0 || m_joined || m_orderHere || !m_scan || m_gapScan || m_blankEnd < 0 || core::isBlank(key))
-        return false;
+    if (f < 0 || m_joined || m_orderHere || !m_scan || m_blankEnd < 0 || core::isBlank(key)) return false;
     const FieldType type = fieldType(f);
     if (core::compareValues(m_lastValue, key, type) >= 0) return false;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -589,29 +596,42 @@ bool WindowedSource::startTail(const QVariant& key) {
         fail(tail->lastError().text());
         return false;
     }
-    m_gapScan = std::move(m_scan);
+    // No row from the key on: the answer is the last row, which the reading reaches as it is.
+    if (!tail->next()) {
+        if (tail->lastError().isValid()) fail(tail->lastError().text());
+        return false;
+    }
+    const bool replaced = bool(m_gapScan);
+    if (replaced) {
+        m_keys.truncate(m_headRows);
+        while (!m_samples.empty() && m_samples.back().row >= m_headRows)
+            m_samples.pop_back();
+        m_tailRead = false;
+    } else {
+        m_gapScan = std::move(m_scan);
+        m_headRows = m_keys.size();
+        m_headLast = m_lastValue;
+    }
     m_scan = std::move(tail);
-    m_headRows = m_keys.size();
-    m_headLast = m_lastValue;
     m_tailFrom = key;
     m_sampleBase = m_headRows;
-    m_tailRead = false;
-    const QVariant lastBefore = m_lastValue;
-    if (!scanSlice(4 * kBlockRows, kSliceMs)) {
+    const QVariant value = core::valueFromDatabase(m_scan->value(0), type);
+    m_samples.push_back({m_keys.size(), value});
+    m_keys.push_back(keyOf(*m_scan, 1));
+    m_lastValue = value;
+    if (replaced) {
+        // Other rows stand after the head now: the grid reads them anew.
+        dropBlocks();
+        m_shown = int(m_keys.size());
+        m_current = std::min(m_current, m_shown - 1);
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+    }
+    if (!scanSlice(4 * kBlockRows - 1, kSliceMs)) {
         // Told; the reading stops there.
         m_gapScan.reset();
-        return true;
     }
-    if (m_keys.size() > m_headRows) return true;
-    // No row from the key on: the answer is the last row, after the gap; the first scan reads on.
-    m_scan = std::move(m_gapScan);
-    m_sampleBase = 0;
-    m_headRows = 0;
-    m_tailFrom = QVariant();
-    m_headLast = QVariant();
-    m_lastValue = lastBefore;
-    m_tailRead = false;
-    return false;
+    return true;
 }
 
 // Reads on the rows of the gap; at its end puts them in their place.

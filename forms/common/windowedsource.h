@@ -75,6 +75,8 @@ public:
     void clear();
     void reserve(size_t rows);
     void push_back(std::string_view key);
+    // Keeps the first `rows` rows.
+    void truncate(size_t rows);
     std::string_view at(size_t row) const;
     // Puts rows [begin, end) in key order.
     void sort(size_t begin, size_t end);

@@ -195,6 +195,7 @@ private slots:
     void searchAheadOfTheReadingWaitsForItsRows();
     void searchFarAheadReadsItsRowsFirst_data();
     void searchFarAheadReadsItsRowsFirst();
+    void laterKeystrokeFurtherOnReadsItsOwnRows();
     void namesOutOfTheProgramsOrderRankedHere_data();
     void namesOutOfTheProgramsOrderRankedHere();
     void serverAndProgramOrderTextAlike();
@@ -630,6 +631,54 @@ void TestWindowedSource::searchFarAheadReadsItsRowsFirst() {
         QCOMPARE(rowKey(windowed, r), rowKey(memory, r));
     QCOMPARE(windowed.locateNearest(between), LocateResult::Found);
     QCOMPARE(rowKey(windowed, windowed.currentRow()), betweenAnswer);
+    QVERIFY(windowed.lastError().isEmpty());
+}
+
+// A number typed on, each keystroke further than the rows read after the last one: each is
+// answered from its own rows, and the list ends whole and in order all the same.
+void TestWindowedSource::laterKeystrokeFurtherOnReadsItsOwnRows() {
+    TestDatabase db;
+    QVERIFY_DB(db);
+    db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
+                           "INSERT INTO PROCESSOS (IDPROCESSO, ANO, ASSUNTO) VALUES (LPAD(MOD(:I, 1000) + 1, "
+                           "8, '0'), 2015 + :I / 1000, 'ASSUNTO ' || :I); I = I + 1; END END"));
+    const QString year = QStringLiteral("0000");
+    const QString field = QStringLiteral("IDPROCESSO");
+    RecordSet memory;
+    QVERIFY(openInMemory(memory, year));
+    QVERIFY(memory.sortBy(field));
+    const int n = memory.rowCount();
+    QCOMPARE(n, 3000);
+
+    WindowedSource windowed(processes::processSearchRows());
+    windowed.setSeekWait(0);
+    windowed.setParameter(QStringLiteral("P_ANO"), year);
+    QVERIFY(windowed.sortBy(field));
+    QVERIFY(windowed.open());
+    const int head = windowed.rowCount();
+    QVERIFY(head < 1000);
+
+    // Keystrokes further on each time, as a number typed zero-filled grows.
+    for (const int at : {1200, 2400}) {
+        const QString key = shown(memory, at, field);
+        QCOMPARE(memory.locateNearest(key), LocateResult::Found);
+        QCOMPARE(windowed.locateNearest(key), LocateResult::Found);
+        QCOMPARE(rowKey(windowed, windowed.currentRow()), rowKey(memory, memory.currentRow()));
+        QCOMPARE(windowed.currentRow(), head);
+        QVERIFY(windowed.rowCount() < n - 500);
+    }
+    // A key whose rows the first tail had read, now among the rows between.
+    const QString back = shown(memory, 1300, field);
+    QCOMPARE(memory.locateNearest(back), LocateResult::Found);
+    QCOMPARE(windowed.locateNearest(back), LocateResult::Pending);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowed.isSeeking(), 20000);
+    QCOMPARE(rowKey(windowed, windowed.currentRow()), rowKey(memory, memory.currentRow()));
+
+    QVERIFY2(windowed.waitForComplete(), qPrintable(windowed.lastError()));
+    QCOMPARE(windowed.rowCount(), n);
+    for (int r = 0; r < n; ++r)
+        QCOMPARE(rowKey(windowed, r), rowKey(memory, r));
+    QCOMPARE(windowed.currentRow(), memory.currentRow());
     QVERIFY(windowed.lastError().isEmpty());
 }
 
