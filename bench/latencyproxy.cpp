@@ -11,11 +11,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -65,8 +65,8 @@ struct Lane {
 struct Pipe {
     int client = -1;
     int server = -1;
-    Lane up;   // client -> server
-    Lane down; // server -> client
+    Lane up;                  // client -> server
+    Lane down;                // server -> client
     bool requestOpen = false; // the client spoke since the server last answered
     bool dead = false;
 };
@@ -97,7 +97,8 @@ struct LatencyProxy::State {
     void accept();
     void read(Pipe& p, bool fromClient);
     void send(Pipe& p, bool toServer, qint64 now);
-    qint64 nextDue() const;
+    static bool stuck(const Lane& lane, qint64 now);
+    qint64 nextDue(qint64 now) const;
     void cutAll();
 };
 
@@ -182,12 +183,18 @@ void LatencyProxy::State::send(Pipe& p, bool toServer, qint64 now) {
     if (lane.ended && lane.queue.empty()) p.dead = true;
 }
 
-qint64 LatencyProxy::State::nextDue() const {
+// A lane whose first chunk was due by `now` and is still there found its socket full: it waits for
+// room (POLLOUT), not for a time already past, which would turn the loop into a spin for as long as
+// the reader at the other end is slow (a desk the processor keeps waiting).
+bool LatencyProxy::State::stuck(const Lane& lane, qint64 now) {
+    return !lane.queue.empty() && (lane.queue.front().sent > 0 || lane.queue.front().due <= now);
+}
+
+qint64 LatencyProxy::State::nextDue(qint64 now) const {
     qint64 due = -1;
     for (const auto& p : pipes)
         for (const Lane* lane : {&p->up, &p->down})
-            if (!lane->queue.empty() && lane->queue.front().sent == 0 &&
-                (due < 0 || lane->queue.front().due < due))
+            if (!lane->queue.empty() && !stuck(*lane, now) && (due < 0 || lane->queue.front().due < due))
                 due = lane->queue.front().due;
     return due;
 }
@@ -229,9 +236,9 @@ void LatencyProxy::State::loop() {
         fds.push_back({wake[0], POLLIN, 0});
         fds.push_back({listener, POLLIN, 0});
         for (auto& p : pipes) {
-            // A lane whose chunk is half written waits for room; one that ended reads no more.
-            const bool upStuck = !p->up.queue.empty() && p->up.queue.front().sent > 0;
-            const bool downStuck = !p->down.queue.empty() && p->down.queue.front().sent > 0;
+            // A lane that could not write what was due waits for room; one that ended reads no more.
+            const bool upStuck = stuck(p->up, now);
+            const bool downStuck = stuck(p->down, now);
             const short c = short((p->up.ended ? 0 : POLLIN) | (downStuck ? POLLOUT : 0));
             const short s = short((p->down.ended ? 0 : POLLIN) | (upStuck ? POLLOUT : 0));
             // A socket nothing is asked of is left out (a negative fd), or its hang-up would wake
@@ -239,7 +246,7 @@ void LatencyProxy::State::loop() {
             fds.push_back({c ? p->client : -1, c, 0});
             fds.push_back({s ? p->server : -1, s, 0});
         }
-        const qint64 due = nextDue();
+        const qint64 due = nextDue(now);
         timespec wait{};
         timespec* timeout = nullptr;
         if (due >= 0) {
@@ -279,7 +286,9 @@ bool LatencyProxy::start(const QString& host, quint16 port, QString* error) {
     s->targetPort = port;
     s->quit = false;
     const auto fail = [&](const char* what) {
-        if (error) *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+        if (error)
+            *error =
+                QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
         for (int* fd : {&s->listener, &s->wake[0], &s->wake[1]})
             if (*fd >= 0) {
                 close(*fd);
