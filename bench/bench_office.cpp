@@ -46,6 +46,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
@@ -59,12 +60,28 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 
 namespace {
+
+// Waits in the event loop while `busy` holds, asleep between events as a window is: a loop of
+// processEvents() returns at once when nothing is pending, and kept a core busy all the while (the
+// benchmark's own process, or a desk waiting for the rows of a search), on a machine the desks
+// share with the server.
+template <typename Busy> void waitWhile(Busy busy, int checkMs) {
+    if (!busy()) return;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!busy()) loop.quit();
+    });
+    check.start(checkMs);
+    loop.exec();
+}
 
 QTextStream out(stdout);
 
@@ -515,8 +532,7 @@ void Desk::searchNumber() {
         return;
     }
     s->locateNearest(m.process);
-    while (s->isSeeking())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitWhile([s] { return s->isSeeking(); }, 2);
     const int row = s->currentRow();
     const QString found =
         row >= 0 ? s->valueAt(row, s->fieldIndex(QStringLiteral("IDPROCESSO"))).toString() : QString();
@@ -546,8 +562,7 @@ void Desk::searchName() {
         return;
     }
     const forms::LocateResult result = s->locateNearest(name);
-    while (s->isSeeking())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitWhile([s] { return s->isSeeking(); }, 2);
     if (result == forms::LocateResult::Incompatible || result == forms::LocateResult::NoOrder) {
         report(QStringLiteral("search by applicant"), clock,
                QStringLiteral("error:the name could not be searched"));
@@ -835,7 +850,8 @@ void runOffice(int n, const OfficeOptions& o, const QString& location, int appli
         // PROTOCOLO_BENCH_DESK_LOG=/path/desk: each desk's stderr in /path/desk.<i> (with
         // LD_PRELOAD=build/bench/libfbtrace.so, its client calls), else nowhere.
         const QString log = qEnvironmentVariable("PROTOCOLO_BENCH_DESK_LOG");
-        p->setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log + QLatin1Char('.') + QString::number(i));
+        p->setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice()
+                                              : log + QLatin1Char('.') + QString::number(i));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
@@ -862,8 +878,7 @@ void runOffice(int n, const OfficeOptions& o, const QString& location, int appli
         return std::any_of(desks.begin(), desks.end(),
                            [](const auto& p) { return p->state() != QProcess::NotRunning; });
     };
-    while (running() && clock.elapsed() < limit)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    waitWhile([&] { return running() && clock.elapsed() < limit; }, 100);
     for (int i = 0; i < n; ++i) {
         QProcess* p = desks[size_t(i)].get();
         if (p->state() != QProcess::NotRunning) {
