@@ -9,7 +9,10 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -191,9 +194,14 @@ TFrm_PesqProcesso::TFrm_PesqProcesso(QWidget* owner)
         if (!m_reading) return;
         m_reading = false;
         // A search still waiting for its rows lands on its answer instead.
-        if (!records()->isSeeking()) records()->setCurrentRow(records()->rowCount() - 1);
+        if (m_toLastRow && !records()->isSeeking()) records()->setCurrentRow(records()->rowCount() - 1);
+        m_toLastRow = false;
         showReadingTime();
     });
+    const auto takenOver = [this] { m_toLastRow = false; };
+    connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, takenOver);
+    connect(searchBox(), &QLineEdit::textEdited, this, takenOver);
+    connect(grid(), &QAbstractItemView::pressed, this, takenOver);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -216,6 +224,7 @@ void TFrm_PesqProcesso::ExerciciosChange() {
     const QString year = entry == QLatin1String("Selecionar tudo") ? QStringLiteral("0000") : entry;
     records()->setParameter(QStringLiteral("P_ANO"), year);
     m_reading = true;
+    m_toLastRow = true;
     if (!records()->open()) {
         m_reading = false;
         return;

@@ -34,6 +34,10 @@ private:
     QLabel* m_escolha = nullptr;
     QTimer* m_timer = nullptr;
     bool m_reading = false;
+    // The cursor goes to the last row once the year's list is read, unless the clerk took over
+    // meanwhile (a title clicked, a search typed, a row clicked): the list is read behind the
+    // window, and a row the clerk found must not be left for the last one.
+    bool m_toLastRow = false;
 };
 
 extern QPointer<TFrm_PesqProcesso> Frm_PesqProcesso;

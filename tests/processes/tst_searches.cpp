@@ -125,6 +125,7 @@ private slots:
     void processSearchOpensEmptyAndReadsTheChosenYear_data();
     void processSearchOpensEmptyAndReadsTheChosenYear();
     void processSearchColumnChoiceAndPaddedSearch();
+    void rowFoundWhileTheListIsReadStaysCurrent();
     void searchTextNotFittingTheColumn_data();
     void searchTextNotFittingTheColumn();
     void yearHintBlinksEverySecond();
@@ -244,6 +245,36 @@ void TestSearches::processSearchColumnChoiceAndPaddedSearch() {
     QCOMPARE(w.gridModel()->columnColour(0), forms::silverColour());
     QTest::keyClicks(procura, QStringLiteral("ASSUNTO 5"));
     QCOMPARE(cell(w, w.records()->currentRow(), "ASSUNTO"), QStringLiteral("ASSUNTO 5 DE 2019"));
+    QVERIFY(dialogs.verifyAllShown(__FILE__, __LINE__));
+}
+
+// The list is read behind the window: a number found before the last rows are in stays the
+// current row when they come, where the year's list alone goes to its last row.
+void TestSearches::rowFoundWhileTheListIsReadStaysCurrent() {
+    TestDatabase db;
+    QVERIFY_DB(db);
+    db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 2000) DO BEGIN "
+                           "INSERT INTO PROCESSOS (IDPROCESSO, ANO, ASSUNTO) VALUES (LPAD(:I, 8, '0'), "
+                           "'2019', 'ASSUNTO ' || :I); I = I + 1; END END"));
+    ScriptedDialogs dialogs;
+    TFrm_PesqProcesso w(nullptr);
+    w.show();
+    QComboBox* years = w.exercicios();
+    emit years->activated(0);
+    clickTitle(w, QStringLiteral("Processo Nº"));
+    QVERIFY(!w.records()->isComplete());
+    QTest::keyClicks(testsupport::edit(&w, "PROCURA"), QStringLiteral("5"));
+    QCOMPARE(cell(w, w.records()->currentRow(), "IDPROCESSO"), QStringLiteral("00000005"));
+    QVERIFY(!w.records()->isComplete());
+    QTRY_VERIFY(w.records()->isComplete());
+    QTest::qWait(50);
+    QCOMPARE(w.records()->rowCount(), 2000);
+    QCOMPARE(cell(w, w.records()->currentRow(), "IDPROCESSO"), QStringLiteral("00000005"));
+
+    // The year's list left alone: the cursor on the last row once read.
+    emit years->activated(0);
+    QTRY_VERIFY(w.records()->isComplete());
+    QTRY_COMPARE(w.records()->currentRow(), 1999);
     QVERIFY(dialogs.verifyAllShown(__FILE__, __LINE__));
 }
 
