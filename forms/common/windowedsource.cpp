@@ -236,7 +236,6 @@ void WindowedSource::resetOrder() {
     m_scan.reset();
     m_keys.clear();
     m_samples.clear();
-    m_sampleBase = 0;
     m_gapScan.reset();
     m_tailFrom = QVariant();
     m_headLast = QVariant();
@@ -475,7 +474,8 @@ bool WindowedSource::scanSlice(int maxRows, int maxMs) {
                 m_blankMixed = true;
             }
         }
-        if ((m_keys.size() - m_sampleBase) % kBlockRows == 0) m_samples.push_back({m_keys.size(), value});
+        if (m_samples.empty() || m_keys.size() - m_samples.back().row >= size_t(kBlockRows))
+            m_samples.push_back({m_keys.size(), value});
         m_keys.push_back(keyOf(*m_scan, keyColumn));
         m_lastValue = value;
     }
@@ -590,12 +590,8 @@ bool WindowedSource::startTail(const QVariant& key) {
         fail(tail->lastError().text());
         return false;
     }
-    bindParameters(*tail, sql);
     tail->bindValue(QStringLiteral(":P_SEEK_FROM"), key);
-    if (!tail->exec()) {
-        fail(tail->lastError().text());
-        return false;
-    }
+    if (!bindAndExec(*tail, sql)) return false;
     // No row from the key on: the answer is the last row, which the reading reaches as it is.
     if (!tail->next()) {
         if (tail->lastError().isValid()) fail(tail->lastError().text());
@@ -614,7 +610,6 @@ bool WindowedSource::startTail(const QVariant& key) {
     }
     m_scan = std::move(tail);
     m_tailFrom = key;
-    m_sampleBase = m_headRows;
     const QVariant value = core::valueFromDatabase(m_scan->value(0), type);
     m_samples.push_back({m_keys.size(), value});
     m_keys.push_back(keyOf(*m_scan, 1));
@@ -689,7 +684,6 @@ void WindowedSource::spliceGap() {
         samples.push_back({m_samples[s].row + gap, m_samples[s].value});
     m_keys = std::move(keys);
     m_samples = std::move(samples);
-    m_sampleBase += gap;
     m_gapKeys = KeyList();
     m_gapSamples = std::vector<QVariant>();
     m_headRows = 0;
@@ -1489,8 +1483,7 @@ LocateResult WindowedSource::settleSeek() {
         const bool inHead = m_gapScan && core::compareValues(m_headLast, key, type) >= 0;
         if (!inHead) {
             if (m_gapScan && core::compareValues(key, m_tailFrom, type) < 0) return LocateResult::Pending;
-            if ((m_scan || !m_tailRead) && core::compareValues(m_lastValue, key, type) < 0)
-                return LocateResult::Pending;
+            if (!m_tailRead && core::compareValues(m_lastValue, key, type) < 0) return LocateResult::Pending;
         }
     }
     m_seeking = false;

@@ -253,7 +253,6 @@ private:
     };
     KeyList m_keys;
     std::vector<Sample> m_samples;
-    size_t m_sampleBase = 0; // the scan samples the rows kBlockRows apart from this one
     // The scan under way.
     std::unique_ptr<core::ReadQuery> m_scan;
     bool m_orderHere = false;
