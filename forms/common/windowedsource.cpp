@@ -151,6 +151,45 @@ void WindowedSource::Ranks::add(const QString& name, std::string link, bool same
     firstLink.back() = quint32(links.size());
 }
 
+void WindowedSource::Ranks::truncate(int places) {
+    if (places >= count()) return;
+    names.resize(nameEnd[places - 1]);
+    nameEnd.resize(places);
+    links.resize(firstLink[places]);
+    firstLink.resize(places + 1);
+    firstRow.resize(places + 1);
+    firstRow[places] = -1;
+    next = std::min(next, places);
+}
+
+void WindowedSource::Ranks::insert(int at, Ranks&& gap, size_t rowsAt, size_t gapRows) {
+    Ranks out;
+    out.names.reserve(names.size() + gap.names.size());
+    out.nameEnd.reserve(nameEnd.size() + gap.nameEnd.size());
+    out.links.reserve(links.size() + gap.links.size());
+    out.firstRow[0] = firstRow[0];
+    const auto shifted = [](int row, size_t by) { return row < 0 ? -1 : int(size_t(row) + by); };
+    const auto copy = [&out](Ranks& from, int p, int row) {
+        out.names.append(from.names, from.nameEnd[p - 1], from.nameEnd[p] - from.nameEnd[p - 1]);
+        out.nameEnd.push_back(quint32(out.names.size()));
+        for (quint32 l = from.firstLink[p]; l < from.firstLink[p + 1]; ++l)
+            out.links.push_back(std::move(from.links[l]));
+        out.firstLink.push_back(quint32(out.links.size()));
+        out.firstRow.back() = row;
+        out.firstRow.push_back(-1);
+    };
+    for (int p = 1; p < at; ++p)
+        copy(*this, p, firstRow[p]);
+    for (int p = 1; p < gap.count(); ++p)
+        copy(gap, p, shifted(gap.firstRow[p], rowsAt));
+    for (int p = at; p < count(); ++p)
+        copy(*this, p, shifted(firstRow[p], gapRows));
+    out.firstRow.back() = shifted(firstRow.back(), gapRows);
+    out.next = next >= at ? next + gap.count() - 1 : next;
+    out.open = open;
+    *this = std::move(out);
+}
+
 QString WindowedSource::Ranks::name(int r) const {
     if (r <= 0 || r >= count()) return {};
     return QString::fromUtf8(names.data() + nameEnd[r - 1], int(nameEnd[r] - nameEnd[r - 1]));
@@ -248,10 +287,11 @@ void WindowedSource::resetOrder() {
     m_joined = false;
     m_ranks = Ranks();
     m_placeQuery.reset();
-    m_namesQuery.reset();
-    m_lastName.clear();
-    m_lastLink.clear();
-    m_placeRows.clear();
+    m_namesOrder.clear();
+    m_walk = NameWalk();
+    m_gapWalk = NameWalk();
+    m_gapRanks = Ranks();
+    m_headPlaces = 0;
     m_lostChecked = false;
     m_countBounds.clear();
     m_countSlice = -1;
@@ -541,7 +581,7 @@ void WindowedSource::publish(bool force) {
 // The nearest row read to a search waiting for its rows: the last one, or the tail's first when
 // the key lies in the gap before it.
 int WindowedSource::seekingRow() const {
-    if (m_gapScan && !readsTail()) return int(std::min(m_headRows, size_t(m_shown - 1)));
+    if (inGap() && !readsTail()) return int(std::min(m_headRows, size_t(m_shown - 1)));
     return m_shown - 1;
 }
 
@@ -558,8 +598,11 @@ bool WindowedSource::waitForComplete() {
 }
 
 bool WindowedSource::advance(int maxRows, int maxMs) {
-    if (m_joined) return readPlaces(maxMs);
     // The gap first, unless a search waits for rows of the tail.
+    if (m_joined) {
+        if (m_gapWalk.query && (!m_walk.query || !readsTail())) return gapNames(maxMs);
+        return readPlaces(maxMs);
+    }
     if (m_gapScan && (!m_scan || !readsTail())) return gapSlice(maxRows, maxMs);
     return scanSlice(maxRows, maxMs);
 }
@@ -568,7 +611,7 @@ bool WindowedSource::advance(int maxRows, int maxMs) {
 
 // A search waits for rows the tail reads (its key not below the tail's first value).
 bool WindowedSource::readsTail() const {
-    if (!m_seeking || !m_gapScan) return false;
+    if (!m_seeking || !inGap()) return false;
     return core::compareValues(m_seekKey, m_tailFrom, fieldType(sortFieldIndex())) >= 0;
 }
 
@@ -578,6 +621,7 @@ bool WindowedSource::readsTail() const {
 // tail of its own in place of that one, whose rows the first scan then reads as part of the gap.
 // False (nothing changed) where it does not apply or the key is past every row.
 bool WindowedSource::startTail(const QVariant& key) {
+    if (m_joined) return startNamesTail(key);
     const int f = sortFieldIndex();
     if (f < 0 || m_joined || m_orderHere || !m_scan || m_blankEnd < 0 || core::isBlank(key)) return false;
     const FieldType type = fieldType(f);
@@ -665,14 +709,6 @@ void WindowedSource::spliceGap() {
     m_gapScan.reset();
     const size_t head = m_headRows;
     const size_t gap = m_gapKeys.size();
-    KeyList keys;
-    keys.reserve(m_keys.size() + gap);
-    for (size_t i = 0; i < head; ++i)
-        keys.push_back(m_keys.at(i));
-    for (size_t i = 0; i < gap; ++i)
-        keys.push_back(m_gapKeys.at(i));
-    for (size_t i = head; i < m_keys.size(); ++i)
-        keys.push_back(m_keys.at(i));
     std::vector<Sample> samples;
     samples.reserve(m_samples.size() + m_gapSamples.size());
     size_t s = 0;
@@ -682,26 +718,40 @@ void WindowedSource::spliceGap() {
         samples.push_back({head + g * kBlockRows, m_gapSamples[g]});
     for (; s < m_samples.size(); ++s)
         samples.push_back({m_samples[s].row + gap, m_samples[s].value});
-    m_keys = std::move(keys);
     m_samples = std::move(samples);
-    m_gapKeys = KeyList();
     m_gapSamples = std::vector<QVariant>();
+    m_headLast = QVariant();
+    insertGapRows();
+    if (m_tailRead) {
+        m_tailRead = false;
+        finishScan();
+    } else {
+        publish(true);
+    }
+}
+
+// The gap's rows go between the head's and the tail's; the current row stays on its record.
+void WindowedSource::insertGapRows() {
+    const size_t head = m_headRows;
+    const size_t gap = m_gapKeys.size();
+    KeyList keys;
+    keys.reserve(m_keys.size() + gap);
+    for (size_t i = 0; i < head; ++i)
+        keys.push_back(m_keys.at(i));
+    for (size_t i = 0; i < gap; ++i)
+        keys.push_back(m_gapKeys.at(i));
+    for (size_t i = head; i < m_keys.size(); ++i)
+        keys.push_back(m_keys.at(i));
+    m_keys = std::move(keys);
+    m_gapKeys = KeyList();
     m_headRows = 0;
     m_tailFrom = QVariant();
-    m_headLast = QVariant();
-    // The rows after the head moved down by the gap: the current row stays on its record.
     if (m_current >= 0 && size_t(m_current) >= head) m_current += int(gap);
     if (gap > 0) {
         dropBlocks();
         m_shown = int(m_keys.size());
         emit rowsReset();
         emit currentRowChanged(m_current);
-    }
-    if (m_tailRead) {
-        m_tailRead = false;
-        finishScan();
-    } else {
-        publish(true);
     }
 }
 
@@ -748,37 +798,23 @@ bool WindowedSource::startJoined(const WindowedField& field) {
         }
     }
     std::vector<std::string> frontRows;
+    m_namesOrder = order;
     if (!order.isEmpty()) {
-        // The names come in order with their rows in one statement: each name, as the server
-        // walks the names' index, joined to its rows through the listed table's (link, key)
-        // index. The outer join keeps that walk first, so no sort runs before the first row; the
-        // list's condition goes in the join, after the link (see below).
-        QStringList nameKeys, match;
-        for (int p = 0; p < parts; ++p) {
-            nameKeys << QStringLiteral("N_.") + field.namesKeys.at(p);
-            match << QStringLiteral("%1 = N_.%2").arg(field.linkExprs.at(p), field.namesKeys.at(p));
-        }
-        const QString condition =
-            m_spec.condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(m_spec.condition);
-        const QString sql =
-            QStringLiteral("SELECT %1, N_.%2, %3 FROM %4 N_ LEFT JOIN %5 ON %6%7 WHERE %8 IS NOT NULL "
-                           "ORDER BY %9")
-                .arg(nameKeys.join(QStringLiteral(", ")), field.namesColumn,
-                     joined(m_spec.keyExprs, QStringLiteral(", ")), field.namesTable, m_spec.baseFrom,
-                     match.join(QStringLiteral(" AND ")), condition, m_spec.keyExprs.first(), order);
-        m_namesQuery = std::make_unique<core::ReadQuery>(db, core::ReadQuery::Consistency::Snapshot);
-        m_namesQuery->setForwardOnly(true);
-        bool started = m_namesQuery->prepare(sql);
+        const QString sql = namesStatement(field, false);
+        m_walk.query = std::make_unique<core::ReadQuery>(db, core::ReadQuery::Consistency::Snapshot);
+        m_walk.query->setForwardOnly(true);
+        bool started = m_walk.query->prepare(sql);
         if (started) {
-            bindParameters(*m_namesQuery, sql);
-            started = m_namesQuery->exec();
+            bindParameters(*m_walk.query, sql);
+            started = m_walk.query->exec();
         }
         if (!started) {
             // A database that cannot order them so (a names column of another character set):
             // they are ranked here.
-            m_namesQuery.reset();
+            m_walk.query.reset();
             m_rankedHere << field.name;
             order.clear();
+            m_namesOrder.clear();
         }
     }
     if (!order.isEmpty()) {
@@ -786,7 +822,7 @@ bool WindowedSource::startJoined(const WindowedField& field) {
         // made as the names arrive: the first screens need only the first names.
         m_ranks.open = true;
         while (m_ranks.open && m_ranks.count() == 1) {
-            const NamesRead read = readNames(kFirstNameRows, &frontRows);
+            const NamesRead read = readNames(m_walk, m_ranks, m_keys, kFirstNameRows, &frontRows);
             if (read == NamesRead::Failed) return false;
             if (read == NamesRead::Restarted) return true;
         }
@@ -911,37 +947,67 @@ bool WindowedSource::startJoined(const WindowedField& field) {
     return true;
 }
 
+// The statement that hands the names over in order with their rows: each name, as the server
+// walks the names' index, joined to its rows through the listed table's (link, key) index. The
+// outer join keeps that walk first, so no sort runs before the first row; the list's condition
+// goes in the join, after the link (see startJoined).
+//
+// fromKey: only the names not below :P_SEEK_FROM (the tail of a search far ahead), the walk
+// starting there in the same index.
+QString WindowedSource::namesStatement(const WindowedField& field, bool fromKey) const {
+    QStringList nameKeys, match;
+    for (int p = 0; p < field.linkExprs.size(); ++p) {
+        nameKeys << QStringLiteral("N_.") + field.namesKeys.at(p);
+        match << QStringLiteral("%1 = N_.%2").arg(field.linkExprs.at(p), field.namesKeys.at(p));
+    }
+    const QString condition =
+        m_spec.condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(m_spec.condition);
+    QString where = m_spec.keyExprs.first() + QStringLiteral(" IS NOT NULL");
+    if (fromKey) {
+        const QString name =
+            field.namesOrder.isEmpty() ? QStringLiteral("N_.") + field.namesColumn : field.namesOrder;
+        where += QStringLiteral(" AND %1 >= :P_SEEK_FROM").arg(name);
+    }
+    return QStringLiteral("SELECT %1, N_.%2, %3 FROM %4 N_ LEFT JOIN %5 ON %6%7 WHERE %8 ORDER BY %9")
+        .arg(nameKeys.join(QStringLiteral(", ")), field.namesColumn,
+             joined(m_spec.keyExprs, QStringLiteral(", ")), field.namesTable, m_spec.baseFrom,
+             match.join(QStringLiteral(" AND ")), condition, where, m_namesOrder);
+}
+
 // Reads up to maxRows more rows of the names the server hands over in order, each with one row of
 // the list (a name without rows does not come): a new place, or one more row of the last place.
 // A place's rows go to the order, in key order, when the next place begins. The blank names lead
 // the server's order (nulls, then empty texts); their rows go to frontRows while no other name has
 // come, and the reading stops at the first other name, whose rows come after place 0's. A name
 // out of the program's order (the server's collation and the program's rule parting somewhere)
-// starts the order again, its names ranked here.
-WindowedSource::NamesRead WindowedSource::readNames(int maxRows, std::vector<std::string>* frontRows,
-                                                    const QElapsedTimer* clock, int maxMs) {
-    Ranks& r = m_ranks;
-    core::ReadQuery& q = *m_namesQuery;
+// starts the order again, its names ranked here. A walk given stopAt ends at the first name not
+// below it, as it would at the last.
+WindowedSource::NamesRead WindowedSource::readNames(NameWalk& w, Ranks& r, KeyList& keys, int maxRows,
+                                                    std::vector<std::string>* frontRows,
+                                                    const QElapsedTimer* clock, int maxMs,
+                                                    const QVariant* stopAt) {
+    core::ReadQuery& q = *w.query;
     const int parts = int(m_spec.fields.at(sortFieldIndex()).linkExprs.size());
     for (int n = 0; n < maxRows; ++n) {
         // A fetch from the server is a round trip: after one has used the time up, the rest
         // waits for the next turn.
         if (clock && n > 0 && clock->elapsed() >= maxMs) break;
         if (frontRows && r.count() > 1) break;
-        if (!q.next()) {
-            if (q.lastError().isValid()) {
-                fail(q.lastError().text());
-                m_namesQuery.reset();
-                return NamesRead::Failed;
-            }
-            m_namesQuery.reset();
-            closePlace();
+        const bool more = q.next();
+        if (!more && q.lastError().isValid()) {
+            fail(q.lastError().text());
+            w.query.reset();
+            return NamesRead::Failed;
+        }
+        const QString name = more ? q.value(parts).toString() : QString();
+        if (!more || (stopAt && core::compareText(name, stopAt->toString()) >= 0)) {
+            w.query.reset();
+            closePlace(w, r, keys);
             r.open = false;
             return NamesRead::Read;
         }
-        const QString name = q.value(parts).toString();
         const bool blank = core::isBlank(name);
-        const int order = blank || r.count() == 1 ? -1 : core::compareText(m_lastName, name);
+        const int order = blank || r.count() == 1 ? -1 : core::compareText(w.lastName, name);
         if ((blank && (r.count() > 1 || !frontRows)) || order > 0) {
             rankHere();
             return NamesRead::Restarted;
@@ -952,28 +1018,114 @@ WindowedSource::NamesRead WindowedSource::readNames(int maxRows, std::vector<std
         }
         // A name's rows come one after another: its link is new at its first row.
         std::string link = linkOf(q, parts);
-        if (order != 0 || link != m_lastLink) {
-            if (order != 0) closePlace();
+        if (order != 0 || link != w.lastLink) {
+            if (order != 0) closePlace(w, r, keys);
             r.add(name, link, order == 0);
-            m_lastLink = std::move(link);
+            w.lastLink = std::move(link);
         }
-        m_placeRows.push_back(keyOf(q, parts + 1));
-        m_lastName = name;
+        w.placeRows.push_back(keyOf(q, parts + 1));
+        w.lastName = name;
     }
     return NamesRead::Read;
 }
 
 // The last place's rows, all read, join the order in key order.
-void WindowedSource::closePlace() {
-    Ranks& r = m_ranks;
+void WindowedSource::closePlace(NameWalk& w, Ranks& r, KeyList& keys) {
     const int p = r.count() - 1;
     if (p < 1 || r.next > p) return;
-    std::sort(m_placeRows.begin(), m_placeRows.end());
-    r.firstRow[p] = int(m_keys.size());
-    for (const std::string& k : m_placeRows)
-        m_keys.push_back(k);
-    m_placeRows.clear();
+    std::sort(w.placeRows.begin(), w.placeRows.end());
+    r.firstRow[p] = int(keys.size());
+    for (const std::string& k : w.placeRows)
+        keys.push_back(k);
+    w.placeRows.clear();
     r.next = p + 1;
+}
+
+// --- a joined name far ahead -------------------------------------------------------------------
+
+// A key past the names read, where the server hands them over in order: the names from the key on
+// are walked by a second statement, their places shown after the places read, while the first
+// walk reads on the names between into places of their own (the head's last place, whose rows may
+// go on, the first of them). A key further on than that walk has read starts a walk of its own in
+// place of it, as a stored column's does. False (nothing changed) where it does not apply.
+bool WindowedSource::startNamesTail(const QVariant& key) {
+    Ranks& r = m_ranks;
+    if (!m_walk.query || m_lostChecked || core::isBlank(key) || r.count() < 2) return false;
+    const QString text = key.toString();
+    if (core::compareText(m_walk.lastName, text) >= 0) return false;
+    const bool replaced = bool(m_gapWalk.query);
+    // The head's last place is still open (its rows go to the order when the next one comes).
+    if (!replaced && r.next != r.count() - 1) return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    const QString sql = namesStatement(m_spec.fields.at(sortFieldIndex()), true);
+    auto tail = std::make_unique<core::ReadQuery>(db, core::ReadQuery::Consistency::Snapshot);
+    tail->setForwardOnly(true);
+    // A statement the server refuses (a key longer than the names' column) leaves the search to
+    // the reading, as before.
+    if (!tail->prepare(sql)) return false;
+    bindParameters(*tail, sql);
+    tail->bindValue(QStringLiteral(":P_SEEK_FROM"), text);
+    if (!tail->exec()) return false;
+    if (replaced) {
+        r.truncate(m_headPlaces);
+        m_keys.truncate(m_headRows);
+    } else {
+        const int open = r.count() - 1;
+        m_gapRanks = Ranks();
+        const QString name = r.name(open);
+        for (quint32 l = r.firstLink[open]; l < r.firstLink[open + 1]; ++l)
+            m_gapRanks.add(name, r.links[l], l > r.firstLink[open]);
+        m_gapRanks.open = true;
+        m_gapWalk = std::move(m_walk);
+        r.truncate(open);
+        m_headPlaces = open;
+        m_headRows = m_keys.size();
+    }
+    m_walk = NameWalk();
+    m_walk.query = std::move(tail);
+    m_walk.lastName = r.name(r.count() - 1);
+    r.open = true;
+    m_tailFrom = text;
+    if (replaced) {
+        // Other rows stand after the head now: the grid reads them anew.
+        dropBlocks();
+        m_shown = int(m_keys.size());
+        m_current = std::min(m_current, m_shown - 1);
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+    }
+    // The first names from the key on, so that the search's place is read whole at once.
+    QElapsedTimer clock;
+    clock.start();
+    while (m_walk.query && r.next <= m_headPlaces && clock.elapsed() < kSliceMs) {
+        const NamesRead read = readNames(m_walk, r, m_keys, kFirstNameRows, nullptr);
+        if (read != NamesRead::Read) break;
+    }
+    return true;
+}
+
+// Reads on the names between the head and the tail; at their end puts them in their place.
+bool WindowedSource::gapNames(int maxMs) {
+    QElapsedTimer clock;
+    clock.start();
+    const NamesRead read = readNames(m_gapWalk, m_gapRanks, m_gapKeys, kNameRows, nullptr,
+                                     maxMs > 0 ? &clock : nullptr, maxMs, &m_tailFrom);
+    if (read == NamesRead::Failed) {
+        m_walk.query.reset();
+        return false;
+    }
+    if (read == NamesRead::Restarted) return true;
+    if (!m_gapWalk.query) {
+        const size_t head = m_headRows;
+        const size_t gap = m_gapKeys.size();
+        m_ranks.insert(m_headPlaces, std::move(m_gapRanks), head, gap);
+        m_gapRanks = Ranks();
+        m_headPlaces = 0;
+        insertGapRows();
+        publish(true);
+    }
+    emit progress(rowsRead());
+    return true;
 }
 
 // The server's order of the names is not the program's: they are ranked here from now on, and the
@@ -1006,7 +1158,8 @@ bool WindowedSource::readPlaces(int maxMs) {
         if (r.next >= r.ready()) {
             if (!r.open) break;
             // In a turn of the background reading, names stop at the turn's end like the rows.
-            const NamesRead read = readNames(kNameRows, nullptr, maxMs > 0 ? &clock : nullptr, maxMs);
+            const NamesRead read =
+                readNames(m_walk, m_ranks, m_keys, kNameRows, nullptr, maxMs > 0 ? &clock : nullptr, maxMs);
             if (read == NamesRead::Failed) return false;
             if (read == NamesRead::Restarted) return true;
             // A fetch of names is a round trip of its own: the turn may be used up by it.
@@ -1047,7 +1200,7 @@ bool WindowedSource::readPlaces(int maxMs) {
     // turn up, it waits for the next turn, so that the window answers in between.
     // (A call for one batch, maxMs 0, goes on to it as before.)
     const bool turnUsed = !m_lostChecked && maxMs > 0 && clock.elapsed() >= maxMs;
-    if (r.next >= r.count() && !r.open && !turnUsed) {
+    if (r.next >= r.count() && !r.open && !turnUsed && !m_gapWalk.query) {
         if (!m_lostChecked) r.firstRow[r.count()] = int(m_keys.size());
         if (!readLostRows(int(std::max<qint64>(maxMs - clock.elapsed(), 0)))) return false;
         if (m_lostChecked && m_countSlice < 0 && !m_lostQuery) {
@@ -1455,6 +1608,9 @@ LocateResult WindowedSource::settleSeek() {
             }
             place = lo;
         }
+        // A key between the head and the tail waits for the names between.
+        if (m_gapWalk.query && place >= m_headPlaces && core::compareValues(key, m_tailFrom, type) < 0)
+            return LocateResult::Pending;
         int row = int(m_keys.size());
         if (place < r.count()) {
             const bool read = r.next > place && r.firstRow[place] < int(m_keys.size());

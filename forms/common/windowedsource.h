@@ -48,6 +48,7 @@ struct WindowedField {
     // A joined name whose column has another collation, ordered in the program's order by the
     // server all the same through an index on an expression, the names' table called N_
     // ("N_.INTERESSADO COLLATE WIN_PTBR", INTERESSADOS_O_NOME): read like a collated column's.
+    // One expression: a search far ahead starts the names from its key with `<expression> >= key`.
     QString namesOrder;
     // A text blob the grid never shows (the dispatch): never read, shown empty.
     bool neverRead = false;
@@ -192,15 +193,31 @@ private:
         QString name(int r) const;
         // The link of a name after the last one: a new place, or the last place's again.
         void add(const QString& name, std::string link, bool samePlace);
+        // Keeps places [0, places).
+        void truncate(int places);
+        // Puts the places of `gap` (its rows counted from `rowsAt`, `gapRows` of them) before place
+        // `at`, whose rows and those after move down by the gap's.
+        void insert(int at, Ranks&& gap, size_t rowsAt, size_t gapRows);
+    };
+    // A walk of the names the server hands over in order, each with one row of the list.
+    struct NameWalk {
+        std::unique_ptr<core::ReadQuery> query;
+        QString lastName;                   // the last name it handed over
+        std::string lastLink;               // ... its link
+        std::vector<std::string> placeRows; // the keys read of the last place
     };
     enum class NamesRead { Read, Failed, Restarted };
 
     bool startScan();
     bool startJoined(const WindowedField& field);
     bool readPlaces(int maxMs);
-    NamesRead readNames(int maxRows, std::vector<std::string>* frontRows,
-                        const QElapsedTimer* clock = nullptr, int maxMs = 0);
-    void closePlace();
+    NamesRead readNames(NameWalk& walk, Ranks& ranks, KeyList& keys, int maxRows,
+                        std::vector<std::string>* frontRows, const QElapsedTimer* clock = nullptr,
+                        int maxMs = 0, const QVariant* stopAt = nullptr);
+    void closePlace(NameWalk& walk, Ranks& ranks, KeyList& keys);
+    QString namesStatement(const WindowedField& field, bool fromKey) const;
+    bool startNamesTail(const QVariant& key);
+    bool gapNames(int maxMs);
     void rankHere();
     bool readLostRows(int maxMs);
     QStringList countBounds() const;
@@ -221,6 +238,8 @@ private:
     bool startTail(const QVariant& key);
     bool gapSlice(int maxRows, int maxMs);
     void spliceGap();
+    void insertGapRows();
+    bool inGap() const { return m_gapScan || m_gapWalk.query; }
     bool reading() const { return m_scan || m_gapScan || m_joined; }
     void finishScan();
     void fail(const QString& text) const;
@@ -264,10 +283,8 @@ private:
     bool m_joined = false;                 // the current order is a joined name's
     Ranks m_ranks;
     std::unique_ptr<core::ReadQuery> m_placeQuery; // a joined order's rows of a batch of links
-    std::unique_ptr<core::ReadQuery> m_namesQuery; // the names in order with their rows
-    QString m_lastName;                            // the last name it handed over
-    std::string m_lastLink;                        // ... its link
-    std::vector<std::string> m_placeRows;          // the keys read of the last place
+    QString m_namesOrder;                          // the names' order the server gives (empty: ranked here)
+    NameWalk m_walk;                               // ... the names in that order with their rows
     QStringList m_rankedHere;                      // joined names the server did not order as the program
     bool m_lostChecked = false;                    // rows whose link finds no name looked for
     QStringList m_countBounds;                     // ... the rows counted range by range of the key
@@ -276,10 +293,14 @@ private:
     int m_countRows = 16384;
     std::unique_ptr<core::ReadQuery> m_lostQuery; // ... and being read
     std::vector<std::string> m_lostKeys;
-    // A search far ahead of the reading: the rows from its key on (the tail, read by m_scan)
-    // follow the rows read before it (the head) at once, and the rows between them (the gap) are
-    // read on by the first scan, then put in their place, the current row staying on its record.
+    // A search far ahead of the reading: the rows from its key on (the tail, read by m_scan, or
+    // by m_walk in a joined name's order) follow the rows read before it (the head) at once, and
+    // the rows between them (the gap) are read on by the first scan (m_gapScan, or m_gapWalk
+    // into places of their own), then put in their place, the current row staying on its record.
     std::unique_ptr<core::ReadQuery> m_gapScan;
+    NameWalk m_gapWalk;
+    Ranks m_gapRanks;      // the gap's places, the head's last one (still open) the first
+    int m_headPlaces = 0;  // places before the tail's
     QVariant m_tailFrom;   // the tail's rows: every value not below this one
     QVariant m_headLast;   // the head's last value
     size_t m_headRows = 0; // rows before the tail

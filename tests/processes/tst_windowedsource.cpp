@@ -195,6 +195,7 @@ private slots:
     void searchAheadOfTheReadingWaitsForItsRows();
     void searchFarAheadReadsItsRowsFirst_data();
     void searchFarAheadReadsItsRowsFirst();
+    void laterKeystrokeFurtherOnReadsItsOwnRows_data();
     void laterKeystrokeFurtherOnReadsItsOwnRows();
     void namesOutOfTheProgramsOrderRankedHere_data();
     void namesOutOfTheProgramsOrderRankedHere();
@@ -527,38 +528,53 @@ void TestWindowedSource::subjectsComeInTheServersOrder() {
     }
 }
 
-// A name whose rows are not read yet does not hold the keystroke: the search waits behind the
-// reading, the current row following the rows read, and lands on the row the whole list gives;
-// the user's own move ends the wait.
+// A subject far past the subjects read does not hold the keystroke: the subjects from it on are
+// read first. One between them and the subjects read waits behind the reading, the current row on
+// the nearest row shown, and lands on the row the whole list gives; the user's own move ends the
+// wait.
 void TestWindowedSource::searchAheadOfTheReadingWaitsForItsRows() {
     TestDatabase db;
     QVERIFY_DB(db);
     RecordSet memory;
     subjectsInMemory(db, memory);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(memory.locateNearest(QStringLiteral("zelia 5")), LocateResult::Found);
-    const QString answer = rowKey(memory, memory.currentRow());
+    const QString far = QStringLiteral("zelia 5");
+    const QString between = QStringLiteral("secretaria 4");
+    QCOMPARE(memory.locateNearest(far), LocateResult::Found);
+    const QString farAnswer = rowKey(memory, memory.currentRow());
+    QCOMPARE(memory.locateNearest(between), LocateResult::Found);
+    const QString betweenAnswer = rowKey(memory, memory.currentRow());
 
     WindowedSource windowed(processes::dispatchSearchRows());
     windowed.setSeekWait(0);
     QVERIFY(windowed.sortBy(QStringLiteral("ASSUNTO")));
     QVERIFY(windowed.open());
     QVERIFY(!windowed.isComplete());
-    QCOMPARE(windowed.locateNearest(QStringLiteral("zelia 5")), LocateResult::Pending);
+    const int head = windowed.rowCount();
+    QVERIFY2(memory.currentRow() > head, qPrintable(QString::number(head)));
+    QCOMPARE(windowed.locateNearest(far), LocateResult::Found);
+    QCOMPARE(rowKey(windowed, windowed.currentRow()), farAnswer);
+    QCOMPARE(windowed.currentRow(), head);
+    QVERIFY(!windowed.isComplete());
+    QCOMPARE(windowed.locateNearest(between), LocateResult::Pending);
     QVERIFY(windowed.isSeeking());
-    QCOMPARE(windowed.currentRow(), windowed.rowCount() - 1);
+    QCOMPARE(windowed.currentRow(), head);
     QTRY_VERIFY_WITH_TIMEOUT(!windowed.isSeeking(), 20000);
-    QCOMPARE(rowKey(windowed, windowed.currentRow()), answer);
+    QCOMPARE(rowKey(windowed, windowed.currentRow()), betweenAnswer);
     QVERIFY(windowed.lastError().isEmpty());
 
     // Sought again from the start, and left by the user before the answer came.
     QVERIFY(windowed.sortBy(QStringLiteral("ASSUNTO")));
-    QCOMPARE(windowed.locateNearest(QStringLiteral("zelia 5")), LocateResult::Pending);
+    QCOMPARE(windowed.locateNearest(far), LocateResult::Found);
+    QCOMPARE(windowed.locateNearest(between), LocateResult::Pending);
     windowed.setCurrentRow(3);
     QVERIFY(!windowed.isSeeking());
     const QStringList chosen = windowed.keyAt(3);
     QVERIFY(windowed.waitForComplete());
     QCOMPARE(windowed.keyAt(windowed.currentRow()), chosen);
+    QCOMPARE(windowed.rowCount(), memory.rowCount());
+    for (int r = 0; r < memory.rowCount(); ++r)
+        QCOMPARE(rowKey(windowed, r), rowKey(memory, r));
 }
 
 void TestWindowedSource::searchFarAheadReadsItsRowsFirst_data() {
@@ -566,6 +582,7 @@ void TestWindowedSource::searchFarAheadReadsItsRowsFirst_data() {
     QTest::newRow("process number") << QStringLiteral("IDPROCESSO");
     QTest::newRow("date, equal values") << QStringLiteral("DATA");
     QTest::newRow("subject, the Brazilian order") << QStringLiteral("ASSUNTO");
+    QTest::newRow("holder's name, the names in the server's order") << QStringLiteral("TITULAR");
 }
 
 // A key far past the rows read is answered from the rows from it on, read first; the rows between
@@ -576,6 +593,16 @@ void TestWindowedSource::searchFarAheadReadsItsRowsFirst() {
     TestDatabase db;
     QVERIFY_DB(db);
     fillProcesses(db);
+    if (field == QLatin1String("TITULAR")) {
+        // 600 holders more, one to four processes each, one name in seven held by two holders.
+        QVERIFY(db.exec(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE J INTEGER = 0; DECLARE K INTEGER; BEGIN WHILE (J < 600) DO BEGIN "
+            "INSERT INTO INTERESSADOS (IDINTERESSADO, INTERESSADO) VALUES (200000 + :J, "
+            "'PESSOA ' || LPAD(:J - IIF(MOD(:J, 7) = 3, 1, 0), 4, '0')); K = 0; "
+            "WHILE (K <= MOD(:J, 4)) DO BEGIN INSERT INTO PROCESSOS (IDPROCESSO, ANO, IDTITULAR) "
+            "VALUES (LPAD(10000 + 4 * :J + :K, 8, '0'), '2020', 200000 + :J); K = K + 1; END "
+            "J = J + 1; END END")));
+    }
     const QString year = QStringLiteral("0000");
     RecordSet memory;
     QVERIFY(openInMemory(memory, year));
@@ -634,16 +661,24 @@ void TestWindowedSource::searchFarAheadReadsItsRowsFirst() {
     QVERIFY(windowed.lastError().isEmpty());
 }
 
-// A number typed on, each keystroke further than the rows read after the last one: each is
-// answered from its own rows, and the list ends whole and in order all the same.
+void TestWindowedSource::laterKeystrokeFurtherOnReadsItsOwnRows_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("process number") << QStringLiteral("IDPROCESSO");
+    QTest::newRow("holder's name") << QStringLiteral("TITULAR");
+}
+
+// A key typed on, each keystroke further than the rows read after the last one: each is answered
+// from its own rows, and the list ends whole and in order all the same.
 void TestWindowedSource::laterKeystrokeFurtherOnReadsItsOwnRows() {
+    QFETCH(QString, field);
     TestDatabase db;
     QVERIFY_DB(db);
-    db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
-                           "INSERT INTO PROCESSOS (IDPROCESSO, ANO, ASSUNTO) VALUES (LPAD(MOD(:I, 1000) + 1, "
-                           "8, '0'), 2015 + :I / 1000, 'ASSUNTO ' || :I); I = I + 1; END END"));
+    QVERIFY(db.exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
+        "INSERT INTO INTERESSADOS (IDINTERESSADO, INTERESSADO) VALUES (:I, 'PESSOA ' || LPAD(:I, 4, '0')); "
+        "INSERT INTO PROCESSOS (IDPROCESSO, ANO, ASSUNTO, IDTITULAR) VALUES (LPAD(MOD(:I, 1000) + 1, "
+        "8, '0'), 2015 + :I / 1000, 'ASSUNTO ' || :I, :I); I = I + 1; END END")));
     const QString year = QStringLiteral("0000");
-    const QString field = QStringLiteral("IDPROCESSO");
     RecordSet memory;
     QVERIFY(openInMemory(memory, year));
     QVERIFY(memory.sortBy(field));
