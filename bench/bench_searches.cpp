@@ -355,19 +355,39 @@ int main(int argc, char** argv) {
             QStringLiteral("column-title sort, joined TITULAR (100,000 names, first screen)"), took,
             rawFetch(kProcessSelect + QStringLiteral("ORDER BY B.INTERESSADO, A.IDPROCESSO, A.ANO ROWS 30")));
         {
-            const QStringList names{QStringLiteral("J"), QStringLiteral("JOSÉ DA SILVA 5"),
-                                    QStringLiteral("MARIA DA SILVA 9"), QStringLiteral("ÓRGÃO")};
+            // Names a quarter, half, three quarters and nine tenths of the way down, whatever the
+            // data set's names, typed one after another before the order is read: each is
+            // further on than the rows read, and its answer is awaited.
+            QStringList names;
+            QSqlQuery q(core::mainConnection());
+            q.prepare(
+                QStringLiteral("SELECT B.INTERESSADO FROM INTERESSADOS B ORDER BY B.INTERESSADO COLLATE "
+                               "WIN_PTBR ROWS ? TO ?"));
+            QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM INTERESSADOS"), core::mainConnection());
+            const int all = count.next() ? count.value(0).toInt() : 0;
+            for (const int tenth : {25, 50, 75, 90}) {
+                const int at = std::max(all * tenth / 100, 1);
+                q.addBindValue(at);
+                q.addBindValue(at);
+                if (q.exec() && q.next()) names << q.value(0).toString().trimmed();
+            }
             clock.restart();
             for (const QString& k : names) {
                 s->locateNearest(k);
+                while (s->isSeeking())
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
                 readScreen(*s, s->currentRow());
             }
             took = clock.elapsed();
-            line(QStringLiteral("search keystroke, joined TITULAR (average of %1)").arg(names.size()),
-                 double(took) / names.size(),
+            line(QStringLiteral(
+                     "search, joined TITULAR, names ahead of the reading until answered (average of "
+                     "%1; %2 rows read by then)")
+                     .arg(names.size())
+                     .arg(s->rowsRead()),
+                 double(took) / std::max<qsizetype>(names.size(), 1),
                  rawFetch(kProcessSelect + QStringLiteral("WHERE B.INTERESSADO >= ? ORDER BY B.INTERESSADO, "
                                                           "A.IDPROCESSO, A.ANO ROWS 30"),
-                          {names.last()}));
+                          {names.value(names.size() - 1)}));
         }
         clock.restart();
         s->waitForComplete();
@@ -470,8 +490,7 @@ int main(int argc, char** argv) {
                  took,
                  rawFetch(kDispatchSelect + QStringLiteral("ORDER BY %1, A.REGISTRO ROWS 30").arg(expr)));
             if (QLatin1String(field) == QLatin1String("ASSUNTO")) {
-                // A subject typed far ahead of the reading: the keystroke returns at once, and the
-                // answer arrives behind the reading.
+                // A subject typed far ahead of the reading: the subjects from it on are read first.
                 const QString deep = QStringLiteral("SOLICITAÇÃO DE CERTIDÃO NÚMERO 9");
                 clock.restart();
                 s->locateNearest(deep);
@@ -487,9 +506,7 @@ int main(int argc, char** argv) {
                     {deep});
                 line(QStringLiteral("search keystroke ahead of the reading, joined ASSUNTO"), keystroke,
                      floor);
-                line(QStringLiteral("  its answer, arrived behind the reading (%1 rows read by then)")
-                         .arg(s->rowsRead()),
-                     answer, floor);
+                line(QStringLiteral("  its answer (%1 rows read by then)").arg(s->rowsRead()), answer, floor);
             }
             // The rest read as the window reads it, between turns of the event loop: the longest
             // turn is the longest the window stands still (its floor the count of the movements,
