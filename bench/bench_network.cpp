@@ -43,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTextStream>
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
     bench::Volume volume;
     if (argc > 1) volume.processes = QString::fromLocal8Bit(argv[1]).toInt();
     if (argc > 2) volume.movements = QString::fromLocal8Bit(argv[2]).toInt();
-    out << "data set: " << volume.processes << " processes, " << volume.movements << " movements" << Qt::endl;
+    out << "data set: " << volume.processes << " processes, " << volume.movements
+        << " movements; server page cache " << bench::serverCachePages() << " pages" << Qt::endl;
     bench::BenchDatabase database;
     if (!database.openOrFill(volume, out)) return 1;
     // The server opens the file alone: the filling connection lets go of it first.
@@ -151,6 +153,18 @@ int main(int argc, char** argv) {
     const core::ConnectionTarget target = core::buildConnectionTarget(core::appValues().profile, QString());
     if (!core::openMainConnection(target, &error)) {
         out << "connection: " << error << Qt::endl;
+        return 1;
+    }
+    // The office's other desks, one connection for them all, idle: a server keeps a database open,
+    // and its page cache warm, while any workstation is connected. Without it the login's program
+    // start below, which closes the benchmark's only connection, would find the database closed and
+    // read every page again into a cold cache, which no desk of a working office meets.
+    QSqlDatabase otherDesks =
+        QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("other desks"));
+    otherDesks.setDatabaseName(target.database);
+    core::applyFixedParameters(otherDesks, target.userName);
+    if (!otherDesks.open()) {
+        out << "connection of the other desks: " << otherDesks.lastError().text() << Qt::endl;
         return 1;
     }
 

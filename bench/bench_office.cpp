@@ -20,7 +20,8 @@
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/bench_office [processes [movements]]
 //   [--desks 20,50] [--seconds 300] [--rtt 1] [--think 500-3000]
 // With PROTOCOLO_BENCH_DB=/path/file.fdb the data set is kept there and reused by later runs;
-// PROTOCOLO_BENCH_DESK_LOG=/path/desk keeps desk i's stderr in /path/desk.i.
+// PROTOCOLO_BENCH_DESK_LOG=/path/desk keeps desk i's stderr in /path/desk.i (a line for each search
+// and each in-tray read, with its rows and time).
 // `--desk ...` is the mode the benchmark starts its desks in; it is not run by hand.
 #include "app/senha.h"
 #include "bench/benchdata.h"
@@ -284,6 +285,7 @@ void Desk::readInTray() {
     }
     m_inTray = found;
     m_actionsSinceRead = 0;
+    fprintf(stderr, "== in-tray %d rows, %.0f ms\n", int(found.size()), clock.nsecsElapsed() / 1e6);
     report(QStringLiteral("in-tray"), clock, QStringLiteral("ok"));
     // What this desk now sees, for the desks that look over its shoulder.
     QSaveFile seen(QDir(m_o.shared).filePath(QStringLiteral("seen-%1.txt").arg(m_o.index)));
@@ -1013,7 +1015,7 @@ int main(int argc, char** argv) {
     out << "data set: " << volume.processes << " processes, " << volume.movements << " movements, "
         << volume.users << " users in " << volume.units << " units; round trip " << options.rtt
         << " ms, think time " << options.thinkMin << "-" << options.thinkMax << " ms, " << options.seconds
-        << " s per run" << Qt::endl;
+        << " s per run; server page cache " << bench::serverCachePages() << " pages" << Qt::endl;
     bench::BenchDatabase database;
     if (!database.openOrFill(volume, out)) return 1;
     // The applicants of a kept data set are those it was filled with.

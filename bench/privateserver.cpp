@@ -10,8 +10,14 @@ namespace bench {
 
 namespace {
 
+// 256 MB at 8 KB a page, a third of a ten-year database of about 800 MB.
+constexpr int kOfficeCachePages = 32768;
+
 bool script(const QStringList& arguments, QString* output) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_CACHE_PAGES"), QString::number(serverCachePages()));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("/bin/bash"),
             QStringList{QStringLiteral(PROTOCOLO_SOURCE_DIR "/scripts/firebird-server.sh")} + arguments);
     p.waitForFinished(60000);
@@ -20,6 +26,12 @@ bool script(const QStringList& arguments, QString* output) {
 }
 
 } // namespace
+
+int serverCachePages() {
+    bool ok = false;
+    const int pages = qEnvironmentVariable("FIREBIRD_CACHE_PAGES").toInt(&ok);
+    return ok && pages > 0 ? pages : kOfficeCachePages;
+}
 
 PrivateServer::~PrivateServer() {
     if (!m_port.isEmpty()) script({QStringLiteral("stop"), m_root.path()}, nullptr);

@@ -25,6 +25,10 @@ private:
     QString m_port;
 };
 
+// The pages of the server's page cache per database: an office server's, set up as the README
+// says, unless FIREBIRD_CACHE_PAGES gives another number (2048, Firebird's own default).
+int serverCachePages();
+
 class LatencyProxy;
 
 // Starts the private server and the latency proxy in front of it (no delay yet); false with the

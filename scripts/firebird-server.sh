@@ -11,6 +11,9 @@
 # process id. Another Firebird server on this machine, /etc/firebird and the system's security
 # database are never touched, so the tests can run on a machine that serves an office.
 # Nothing here needs root: the files are the caller's and the port is above 1024.
+#
+# FIREBIRD_CACHE_PAGES=N gives the server a page cache of N pages per database (DefaultDbCachePages;
+# Firebird's own default, 2048 pages, when unset), as an office's server would have.
 set -euo pipefail
 
 SYSTEM_ROOT=/usr/lib/x86_64-linux-gnu/firebird/3.0
@@ -99,6 +102,10 @@ UserManager = Srp
 UdfAccess = None
 IpcName = PROTOCOLO_TEST_$port
 EOF
+  if [ -n "${FIREBIRD_CACHE_PAGES:-}" ]; then
+    [[ "$FIREBIRD_CACHE_PAGES" =~ ^[0-9]+$ ]] || { echo "FIREBIRD_CACHE_PAGES must be a number of pages" >&2; return 1; }
+    echo "DefaultDbCachePages = $FIREBIRD_CACHE_PAGES" >>"$root/firebird.conf"
+  fi
   cat >"$root/databases.conf" <<EOF
 security.db = $root/security3.fdb
 EOF
