@@ -986,6 +986,8 @@ WindowedSource::NamesRead WindowedSource::readNames(NameWalk& w, Ranks& r, KeyLi
                                                     std::vector<std::string>* frontRows,
                                                     const QElapsedTimer* clock, int maxMs,
                                                     const QVariant* stopAt) {
+    // A walk a failure ended reads no more (the failure has been told).
+    if (!w.query) return NamesRead::Failed;
     core::ReadQuery& q = *w.query;
     const int parts = int(m_spec.fields.at(sortFieldIndex()).linkExprs.size());
     for (int n = 0; n < maxRows; ++n) {
