@@ -658,19 +658,21 @@ bool WindowedSource::startTail(const QVariant& key) {
     m_samples.push_back({m_keys.size(), value});
     m_keys.push_back(keyOf(*m_scan, 1));
     m_lastValue = value;
-    if (replaced) {
-        // Other rows stand after the head now: the grid reads them anew.
-        dropBlocks();
-        m_shown = int(m_keys.size());
-        m_current = std::min(m_current, m_shown - 1);
-        emit rowsReset();
-        emit currentRowChanged(m_current);
-    }
+    if (replaced) showNewTail();
     if (!scanSlice(4 * kBlockRows - 1, kSliceMs)) {
         // Told; the reading stops there.
         m_gapScan.reset();
     }
     return true;
+}
+
+// A tail in place of another: other rows stand after the head now, and the grid reads them anew.
+void WindowedSource::showNewTail() {
+    dropBlocks();
+    m_shown = int(m_keys.size());
+    m_current = std::min(m_current, m_shown - 1);
+    emit rowsReset();
+    emit currentRowChanged(m_current);
 }
 
 // Reads on the rows of the gap; at its end puts them in their place.
@@ -1088,14 +1090,7 @@ bool WindowedSource::startNamesTail(const QVariant& key) {
     m_walk.lastName = r.name(r.count() - 1);
     r.open = true;
     m_tailFrom = text;
-    if (replaced) {
-        // Other rows stand after the head now: the grid reads them anew.
-        dropBlocks();
-        m_shown = int(m_keys.size());
-        m_current = std::min(m_current, m_shown - 1);
-        emit rowsReset();
-        emit currentRowChanged(m_current);
-    }
+    if (replaced) showNewTail();
     // The first names from the key on, so that the search's place is read whole at once.
     QElapsedTimer clock;
     clock.start();

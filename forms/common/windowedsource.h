@@ -236,6 +236,7 @@ private:
     bool readsTail() const;
     int seekingRow() const;
     bool startTail(const QVariant& key);
+    void showNewTail();
     bool gapSlice(int maxRows, int maxMs);
     void spliceGap();
     void insertGapRows();
