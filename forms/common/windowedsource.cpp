@@ -623,7 +623,7 @@ bool WindowedSource::readsTail() const {
 bool WindowedSource::startTail(const QVariant& key) {
     if (m_joined) return startNamesTail(key);
     const int f = sortFieldIndex();
-    if (f < 0 || m_joined || m_orderHere || !m_scan || m_blankEnd < 0 || core::isBlank(key)) return false;
+    if (f < 0 || m_orderHere || !m_scan || m_blankEnd < 0 || core::isBlank(key)) return false;
     const FieldType type = fieldType(f);
     if (core::compareValues(m_lastValue, key, type) >= 0) return false;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -987,7 +987,7 @@ QString WindowedSource::namesStatement(const WindowedField& field, bool fromKey)
 WindowedSource::NamesRead WindowedSource::readNames(NameWalk& w, Ranks& r, KeyList& keys, int maxRows,
                                                     std::vector<std::string>* frontRows,
                                                     const QElapsedTimer* clock, int maxMs,
-                                                    const QVariant* stopAt) {
+                                                    const QString* stopAt) {
     // A walk a failure ended reads no more (the failure has been told).
     if (!w.query) return NamesRead::Failed;
     core::ReadQuery& q = *w.query;
@@ -1004,7 +1004,7 @@ WindowedSource::NamesRead WindowedSource::readNames(NameWalk& w, Ranks& r, KeyLi
             return NamesRead::Failed;
         }
         const QString name = more ? q.value(parts).toString() : QString();
-        if (!more || (stopAt && core::compareText(name, stopAt->toString()) >= 0)) {
+        if (!more || (stopAt && core::compareText(name, *stopAt) >= 0)) {
             w.query.reset();
             closePlace(w, r, keys);
             r.open = false;
@@ -1105,8 +1105,9 @@ bool WindowedSource::startNamesTail(const QVariant& key) {
 bool WindowedSource::gapNames(int maxMs) {
     QElapsedTimer clock;
     clock.start();
+    const QString tailFrom = m_tailFrom.toString();
     const NamesRead read = readNames(m_gapWalk, m_gapRanks, m_gapKeys, kNameRows, nullptr,
-                                     maxMs > 0 ? &clock : nullptr, maxMs, &m_tailFrom);
+                                     maxMs > 0 ? &clock : nullptr, maxMs, &tailFrom);
     if (read == NamesRead::Failed) {
         m_walk.query.reset();
         return false;

@@ -213,7 +213,7 @@ private:
     bool readPlaces(int maxMs);
     NamesRead readNames(NameWalk& walk, Ranks& ranks, KeyList& keys, int maxRows,
                         std::vector<std::string>* frontRows, const QElapsedTimer* clock = nullptr,
-                        int maxMs = 0, const QVariant* stopAt = nullptr);
+                        int maxMs = 0, const QString* stopAt = nullptr);
     void closePlace(NameWalk& walk, Ranks& ranks, KeyList& keys);
     QString namesStatement(const WindowedField& field, bool fromKey) const;
     bool startNamesTail(const QVariant& key);
